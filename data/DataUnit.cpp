@@ -1,7 +1,10 @@
 #include "data/DataUnit.h"
 
+#include "calendar/Clock.h"
+#include "calendar/SolarDate.h"
 #include "data/ConnectionFinder.h"
 #include "data/Engine.h"
+#include "data/Enrolments.h"
 #include "data/Installer.h"
 #include "data/WorkListModel.h"
 #include "services/AppControl.h"
@@ -98,20 +101,20 @@ bool TDm::openDataSets(QString* error)
         *error = m_design->lastError().text();
         return false;
     }
-    m_work = new QSqlTableModel(this, db);
-    m_work->setTable(QStringLiteral("P_Work"));
-    m_work->setEditStrategy(QSqlTableModel::OnManualSubmit);
-    if (!m_work->select()) {
-        *error = m_work->lastError().text();
-        return false;
-    }
-    m_vwork = new WorkListModel(this, db);
+    m_vwork = new WorkListModel(db, this);
     m_vwork->setEngine(m_engine.get());
-    m_vwork->setTable(QStringLiteral("P_vWork"));
-    if (!m_vwork->refresh()) {
+    if (!m_vwork->setTable(QStringLiteral("P_vWork")) || !m_vwork->refresh()) {
         *error = m_vwork->lastError().text();
         return false;
     }
+    m_work = new Enrolments(db, m_engine.get(), [] {
+        const TTools* tools = TTools::instance();
+        return tools ? tools->FarsiToday() : solar::fromDate(appclock::today());
+    }, this);
+    // Rows read before a change may be stale: they are dropped at once, and the list is read
+    // anew when the change (or a run of changes) ends.
+    connect(m_work, &Enrolments::written, m_vwork, &WorkListModel::dropPages);
+    connect(m_work, &Enrolments::changed, this, &TDm::refreshWork);
     return m_engine->procedureReady(db, error);
 }
 
@@ -136,8 +139,6 @@ bool TDm::Sp1(const QString& today, QString* error)
 
 void TDm::refreshWork()
 {
-    if (m_work)
-        m_work->select();
     if (m_vwork)
         m_vwork->refresh();
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 class Engine;
+class Enrolments;
 class QSqlQueryModel;
 class QSqlTableModel;
 class WorkListModel;
@@ -33,8 +34,10 @@ public:
     Engine* engine() const { return m_engine.get(); }
 
     // The shared data sets.
-    WorkListModel* TP_VWork() const { return m_vwork; }    // the view P_vWork, the work list
-    QSqlTableModel* TP_Work() const { return m_work; }     // the table P_Work, the enrolments
+    WorkListModel* TP_VWork() const { return m_vwork; } // the view P_vWork, the work list (read only)
+    // The table P_Work: every change of an enrolment goes through it, keyed by ProID; the work
+    // list is read anew after each change.
+    Enrolments* TP_Work() const { return m_work; }
     QSqlTableModel* MP_ProtocolDesign() const { return m_design; } // the table P_ProtocolDesign
     QSqlQueryModel* QAskCh() const { return m_askCh; }     // the general-purpose query
     // Closes QAskCh, gives it a new text and opens it; false with the engine's text on failure.
@@ -43,7 +46,7 @@ public:
 
     // Sp1: recomputes the due dates and days in treatment with today's solar date.
     bool Sp1(const QString& today, QString* error = nullptr);
-    // Re-reads TP_Work and TP_VWork after a change of enrolments.
+    // Re-reads the work list after a change of enrolments.
     void refreshWork();
 
 private:
@@ -51,7 +54,7 @@ private:
 
     std::unique_ptr<Engine> m_engine;
     WorkListModel* m_vwork = nullptr;
-    QSqlTableModel* m_work = nullptr;
+    Enrolments* m_work = nullptr;
     QSqlTableModel* m_design = nullptr;
     QSqlQueryModel* m_askCh = nullptr;
     QString m_askChSql;

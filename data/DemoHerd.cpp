@@ -3,6 +3,7 @@
 #include "calendar/Clock.h"
 #include "calendar/SolarDate.h"
 #include "data/FarmSchema.h"
+#include "data/Transaction.h"
 
 #include <QFile>
 #include <QHash>
@@ -86,28 +87,6 @@ public:
 private:
     qint64 m_today = 0;
     std::vector<QString> m_texts;
-};
-
-// A transaction that rolls back unless committed.
-class Transaction
-{
-public:
-    explicit Transaction(QSqlDatabase db) : m_db(db), m_open(db.transaction()) {}
-    ~Transaction()
-    {
-        if (m_open)
-            m_db.rollback();
-    }
-    bool isOpen() const { return m_open; }
-    bool commit()
-    {
-        m_open = false;
-        return m_db.commit();
-    }
-
-private:
-    QSqlDatabase m_db;
-    bool m_open;
 };
 
 bool fail(QString* error, const QSqlQuery& query)

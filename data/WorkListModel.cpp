@@ -3,11 +3,9 @@
 #include "data/Engine.h"
 
 #include <QSqlDriver>
-#include <QSqlError>
 #include <QSqlField>
-#include <QSqlIndex>
 #include <QSqlQuery>
-#include <QSqlRecord>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,18 +23,36 @@ bool isBlank(const QString& text)
 
 } // namespace
 
-WorkListModel::WorkListModel(QObject* parent, const QSqlDatabase& db) : QSqlTableModel(parent, db)
+WorkListModel::WorkListModel(const QSqlDatabase& db, QObject* parent)
+    : QAbstractTableModel(parent)
+    , m_db(db)
 {
-    setEditStrategy(QSqlTableModel::OnManualSubmit);
 }
 
-// ---------------------------------------------------------------- filter
+WorkListModel::~WorkListModel() = default;
 
-bool WorkListModel::setFiltered(bool on)
+// ---------------------------------------------------------------- columns and filter
+
+bool WorkListModel::setTable(const QString& viewName)
 {
-    m_filtered = on && !isBlank(m_filterText);
-    QSqlTableModel::setFilter(m_filtered ? m_filterText : QString());
-    return select();
+    beginResetModel();
+    m_table = viewName;
+    m_record = m_db.record(viewName);
+    m_keyColumn = m_record.indexOf(kKeyField);
+    for (int i = 0; i < m_record.count(); ++i)
+        m_record.setValue(i, QVariant());
+    m_pages.clear();
+    m_count = 0;
+    m_counted = true;
+    ++m_generation;
+    endResetModel();
+    if (m_keyColumn < 0) {
+        m_lastError = QSqlError(QStringLiteral("The work list needs a view with the column ") + kKeyField,
+                                m_db.lastError().text(), QSqlError::StatementError);
+        return false;
+    }
+    m_lastError = QSqlError();
+    return true;
 }
 
 bool WorkListModel::applyFilter(const QString& text)
@@ -46,34 +62,39 @@ bool WorkListModel::applyFilter(const QString& text)
     return setFiltered(!isBlank(text));
 }
 
-bool WorkListModel::refresh()
+bool WorkListModel::setFiltered(bool on)
 {
-    return select();
+    m_filtered = on && !isBlank(m_filterText);
+    return refresh();
 }
 
 // ---------------------------------------------------------------- statements
 
-QString WorkListModel::keyName() const
+QString WorkListModel::fieldName(int column) const
 {
-    return database().driver()->escapeIdentifier(record().fieldName(m_keyColumn), QSqlDriver::FieldName);
+    return m_db.driver()->escapeIdentifier(m_record.fieldName(column), QSqlDriver::FieldName);
 }
 
 QString WorkListModel::fieldList() const
 {
-    const QSqlRecord rec = record();
     QStringList names;
-    for (int i = 0; i < rec.count(); ++i)
-        names.append(database().driver()->escapeIdentifier(rec.fieldName(i), QSqlDriver::FieldName));
+    names.reserve(m_record.count());
+    for (int i = 0; i < m_record.count(); ++i)
+        names.append(fieldName(i));
     return names.join(QStringLiteral(", "));
+}
+
+QString WorkListModel::fromClause() const
+{
+    return QStringLiteral(" FROM ") + m_table;
 }
 
 QString WorkListModel::whereClause(const QString& extra) const
 {
     // The filter may come from a file that ends in a comment line: close its bracket on a new line.
-    const QString f = filter();
-    if (isBlank(f))
+    if (!m_filtered)
         return extra.isEmpty() ? QString() : QStringLiteral(" WHERE ") + extra;
-    return QStringLiteral(" WHERE (") + f + QStringLiteral("\n)") +
+    return QStringLiteral(" WHERE (") + m_filterText + QStringLiteral("\n)") +
            (extra.isEmpty() ? QString() : QStringLiteral(" AND ") + extra);
 }
 
@@ -85,7 +106,7 @@ QString WorkListModel::limited(const QString& select, int count, int offset) con
 bool WorkListModel::readRows(const QString& statement, const QVariantList& bound, Page* rows,
                              QSqlError* error) const
 {
-    QSqlQuery query(database());
+    QSqlQuery query(m_db);
     query.setForwardOnly(true);
     bool ok = query.prepare(statement);
     if (ok) {
@@ -109,68 +130,106 @@ bool WorkListModel::readRows(const QString& statement, const QVariantList& bound
     return true;
 }
 
+bool WorkListModel::countRows(const QString& condition, const QVariantList& bound, int* count,
+                              QSqlError* error) const
+{
+    Page rows;
+    if (!readRows(QStringLiteral("SELECT COUNT(*)") + fromClause() + whereClause(condition), bound, &rows, error))
+        return false;
+    *count = rows.isEmpty() || rows.first().isEmpty() ? 0 : rows.first().first().toInt();
+    return true;
+}
+
 QVariant WorkListModel::keyOf(const Row& row) const
 {
-    return m_keyColumn < row.size() ? row.at(m_keyColumn) : QVariant();
+    return m_keyColumn >= 0 && m_keyColumn < row.size() ? row.at(m_keyColumn) : QVariant();
 }
 
 // ---------------------------------------------------------------- reading
 
-void WorkListModel::setTable(const QString& tableName)
+bool WorkListModel::refresh()
 {
-    m_pages.clear();
-    m_edits.clear();
-    m_count = 0;
-    QSqlTableModel::setTable(tableName);
-    m_keyColumn = fieldIndex(kKeyField);
-    if (m_keyColumn >= 0) {
-        // A view has no primary key of its own; its rows are matched on the enrolment's key.
-        QSqlIndex key(tableName, kKeyField);
-        key.append(record().field(m_keyColumn));
-        setPrimaryKey(key);
-    }
-}
-
-bool WorkListModel::select()
-{
-    if (tableName().isEmpty() || m_keyColumn < 0) {
-        setLastError(QSqlError(QStringLiteral("The work list needs a table with the column ") + kKeyField,
-                               QString(), QSqlError::StatementError));
-        return false;
-    }
-    // The first page comes first: a list shorter than a page needs no count.
     Page first;
     QSqlError error;
-    const QString from = QStringLiteral(" FROM ") + tableName();
-    bool ok = readRows(limited(QStringLiteral("SELECT ") + fieldList() + from + whereClause() +
-                                   QStringLiteral(" ORDER BY ") + keyName(),
-                               kPageSize),
-                       {}, &first, &error);
-    int count = int(first.size());
-    if (ok && count == kPageSize) {
-        QSqlQuery query(database());
-        query.setForwardOnly(true);
-        ok = query.exec(QStringLiteral("SELECT COUNT(*)") + from + whereClause()) && query.next();
-        if (ok)
-            count = query.value(0).toInt();
-        else
-            error = query.lastError();
+    bool ok = false;
+    if (m_table.isEmpty() || m_keyColumn < 0) {
+        error = QSqlError(QStringLiteral("The work list needs a view with the column ") + kKeyField, QString(),
+                          QSqlError::StatementError);
+    } else {
+        // Only the first page: the grid shows it before anything else is read.
+        ok = readRows(limited(QStringLiteral("SELECT ") + fieldList() + fromClause() + whereClause() +
+                                  QStringLiteral(" ORDER BY ") + keyName(),
+                              kPageSize),
+                      {}, &first, &error);
     }
 
     beginResetModel();
     m_pages.clear();
-    m_edits.clear();
-    m_count = ok ? count : 0;
-    if (ok && count > 0)
+    ++m_generation;
+    m_count = ok ? int(first.size()) : 0;
+    m_counted = !ok || first.size() < kPageSize;
+    if (!first.isEmpty())
         m_pages.insert(0, std::move(first));
     endResetModel();
-    setLastError(ok ? QSqlError() : error);
+    m_lastError = ok ? QSqlError() : error;
+
+    if (!m_counted) {
+        const quint64 generation = m_generation;
+        QTimer::singleShot(0, this, [this, generation] {
+            if (generation == m_generation && !m_counted)
+                countNow();
+        });
+    }
     return ok;
+}
+
+void WorkListModel::countNow()
+{
+    int count = 0;
+    QSqlError error;
+    m_counted = true;
+    if (!countRows(QString(), {}, &count, &error)) {
+        // The rows read so far stay; the rest of the list cannot be reached.
+        m_lastError = error;
+        emit counted(m_count);
+        return;
+    }
+    if (count > m_count) {
+        beginInsertRows(QModelIndex(), m_count, count - 1);
+        m_count = count;
+        endInsertRows();
+    } else if (count < m_count) {
+        // Rows left the list between the first page and the count.
+        beginRemoveRows(QModelIndex(), count, m_count - 1);
+        m_count = count;
+        m_pages.clear();
+        endRemoveRows();
+    }
+    emit counted(m_count);
+}
+
+int WorkListModel::totalCount()
+{
+    if (!m_counted)
+        countNow();
+    return m_count;
+}
+
+void WorkListModel::dropPages()
+{
+    m_pages.clear();
+    if (m_count > 0)
+        emit dataChanged(index(0, 0), index(m_count - 1, columnCount() - 1));
 }
 
 int WorkListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : m_count;
+}
+
+int WorkListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_record.count();
 }
 
 bool WorkListModel::loadPage(int page) const
@@ -185,20 +244,20 @@ bool WorkListModel::loadPage(int page) const
             it = std::abs(it.key() - page) > 1 ? m_pages.erase(it) : std::next(it);
     }
 
-    const QString select = QStringLiteral("SELECT ") + fieldList() + QStringLiteral(" FROM ") + tableName();
+    const QString select = QStringLiteral("SELECT ") + fieldList() + fromClause();
     const QString key = keyName();
     Page rows;
     bool ok = false;
     const auto previous = m_pages.constFind(page - 1);
     const auto next = m_pages.constFind(page + 1);
-    if (previous != m_pages.constEnd() && !previous->isEmpty()) {
+    if (previous != m_pages.constEnd() && !previous->isEmpty() && !keyOf(previous->last()).isNull()) {
         ok = readRows(
             limited(select + whereClause(key + QStringLiteral(" > ?")) + QStringLiteral(" ORDER BY ") + key,
                     wanted),
             {keyOf(previous->last())}, &rows, nullptr);
-    } else if (next != m_pages.constEnd() && !next->isEmpty()) {
-        ok = readRows(limited(select + whereClause(key + QStringLiteral(" < ?")) +
-                                  QStringLiteral(" ORDER BY ") + key + QStringLiteral(" DESC"),
+    } else if (next != m_pages.constEnd() && !next->isEmpty() && !keyOf(next->first()).isNull()) {
+        ok = readRows(limited(select + whereClause(key + QStringLiteral(" < ?")) + QStringLiteral(" ORDER BY ") +
+                                  key + QStringLiteral(" DESC"),
                               wanted),
                       {keyOf(next->first())}, &rows, nullptr);
         std::reverse(rows.begin(), rows.end());
@@ -206,9 +265,9 @@ bool WorkListModel::loadPage(int page) const
         ok = readRows(limited(select + whereClause() + QStringLiteral(" ORDER BY ") + key, wanted, first), {},
                       &rows, nullptr);
     }
-    // Rows that vanished since the count show empty until the next select.
+    // Rows that vanished since the count show empty until the next refresh.
     while (rows.size() < wanted)
-        rows.append(Row(record().count()));
+        rows.append(Row(m_record.count()));
     m_pages.insert(page, std::move(rows));
     return ok;
 }
@@ -222,6 +281,8 @@ const WorkListModel::Row* WorkListModel::rowAt(int row) const
     if (it == m_pages.constEnd()) {
         loadPage(page);
         it = m_pages.constFind(page);
+        if (it == m_pages.constEnd())
+            return nullptr;
     }
     const int offset = row - page * kPageSize;
     return offset < it->size() ? &it->at(offset) : nullptr;
@@ -231,15 +292,45 @@ QVariant WorkListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return QVariant();
-    const auto edited = m_edits.constFind(index.row());
-    if (edited != m_edits.constEnd()) {
-        const auto value = edited->constFind(index.column());
-        if (value != edited->constEnd())
-            return *value;
-    }
     const Row* row = rowAt(index.row());
     return row && index.column() < row->size() ? row->at(index.column()) : QVariant();
 }
+
+QVariant WorkListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_record.count())
+        return m_record.fieldName(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags WorkListModel::flags(const QModelIndex& index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+QVariant WorkListModel::keyAt(int row) const
+{
+    const Row* values = rowAt(row);
+    return values ? keyOf(*values) : QVariant();
+}
+
+QVariant WorkListModel::value(int row, const QString& column) const
+{
+    const int col = fieldIndex(column);
+    const Row* values = rowAt(row);
+    return values && col >= 0 && col < values->size() ? values->at(col) : QVariant();
+}
+
+QSqlRecord WorkListModel::record(int row) const
+{
+    QSqlRecord result = m_record;
+    if (const Row* values = rowAt(row))
+        for (int i = 0; i < values->size() && i < result.count(); ++i)
+            result.setValue(i, values->at(i));
+    return result;
+}
+
+// ---------------------------------------------------------------- searching
 
 bool WorkListModel::loadPageAround(int row, const QVariant& key)
 {
@@ -248,14 +339,14 @@ bool WorkListModel::loadPageAround(int row, const QVariant& key)
         return true;
     const int first = page * kPageSize;
     const int wanted = std::min(kPageSize, m_count - first);
-    const QString select = QStringLiteral("SELECT ") + fieldList() + QStringLiteral(" FROM ") + tableName();
+    const QString select = QStringLiteral("SELECT ") + fieldList() + fromClause();
     const QString keyField = keyName();
     Page before;
     Page from;
     bool ok = true;
     if (row > first) {
-        ok = readRows(limited(select + whereClause(keyField + QStringLiteral(" < ?")) +
-                                  QStringLiteral(" ORDER BY ") + keyField + QStringLiteral(" DESC"),
+        ok = readRows(limited(select + whereClause(keyField + QStringLiteral(" < ?")) + QStringLiteral(" ORDER BY ") +
+                                  keyField + QStringLiteral(" DESC"),
                               row - first),
                       {key}, &before, nullptr);
         std::reverse(before.begin(), before.end());
@@ -271,53 +362,75 @@ bool WorkListModel::loadPageAround(int row, const QVariant& key)
     return true;
 }
 
-int WorkListModel::locate(const QString& column, const QString& value)
+QVariant WorkListModel::locate(const QString& column, const QVariant& value)
 {
     const int col = fieldIndex(column);
-    if (col < 0 || m_count == 0)
-        return -1;
-    const QString field =
-        database().driver()->escapeIdentifier(record().fieldName(col), QSqlDriver::FieldName);
-    const QString key = keyName();
-    const QString from = QStringLiteral(" FROM ") + tableName();
-
-    QSqlQuery query(database());
-    query.setForwardOnly(true);
-    query.prepare(limited(QStringLiteral("SELECT ") + key + from +
-                              whereClause(field + QStringLiteral(" = ?")) + QStringLiteral(" ORDER BY ") +
-                              key,
-                          1));
-    query.addBindValue(value);
-    if (!query.exec() || !query.next())
-        return -1;
-    const QVariant found = query.value(0);
-
-    // Its position is counted on the shorter side: from the start of the list, or back from its
-    // end, so a cow near the end costs as little as one near the start.
-    bool fromEnd = false;
-    const Row* firstRow = rowAt(0);
-    bool numeric = false;
-    const double foundKey = found.toDouble(&numeric);
-    if (firstRow && numeric) {
-        query.prepare(limited(QStringLiteral("SELECT ") + key + from + whereClause() +
-                                  QStringLiteral(" ORDER BY ") + key + QStringLiteral(" DESC"),
-                              1));
-        if (query.exec() && query.next()) {
-            const double firstKey = keyOf(*firstRow).toDouble();
-            const double lastKey = query.value(0).toDouble();
-            fromEnd = lastKey - foundKey < foundKey - firstKey;
-        }
+    if (col < 0 || m_keyColumn < 0)
+        return QVariant();
+    Page rows;
+    QSqlError error;
+    if (!readRows(limited(QStringLiteral("SELECT ") + keyName() + fromClause() +
+                              whereClause(fieldName(col) + QStringLiteral(" = ?")) + QStringLiteral(" ORDER BY ") +
+                              keyName(),
+                          1),
+                  {value}, &rows, &error)) {
+        m_lastError = error;
+        return QVariant();
     }
-    query.prepare(QStringLiteral("SELECT COUNT(*)") + from +
-                  whereClause(key + (fromEnd ? QStringLiteral(" >= ?") : QStringLiteral(" < ?"))));
-    query.addBindValue(found);
-    if (!query.exec() || !query.next())
+    return rows.isEmpty() ? QVariant() : rows.first().first();
+}
+
+int WorkListModel::rowOf(const QVariant& key)
+{
+    if (key.isNull() || m_keyColumn < 0)
         return -1;
-    const int row = fromEnd ? m_count - query.value(0).toInt() : query.value(0).toInt();
-    if (row < 0 || row >= m_count)
+    const QString keyField = keyName();
+    Page rows;
+    QSqlError error;
+    // Only an enrolment that passes the filter has a row.
+    if (!readRows(limited(QStringLiteral("SELECT ") + keyField + fromClause() +
+                              whereClause(keyField + QStringLiteral(" = ?")) + QStringLiteral(" ORDER BY ") +
+                              keyField,
+                          1),
+                  {key}, &rows, &error)) {
+        m_lastError = error;
         return -1;
-    loadPageAround(row, found);
-    return row;
+    }
+    if (rows.isEmpty())
+        return -1;
+    const int total = totalCount();
+
+    // The position is counted on the shorter side of the key: from the start of the list, or
+    // back from its end, so a cow near the end costs as little as one near the start.
+    bool fromEnd = false;
+    bool numeric = false;
+    const double wantedKey = key.toDouble(&numeric);
+    const QVariant firstKey = keyAt(0);
+    if (numeric && !firstKey.isNull()) {
+        Page last;
+        if (readRows(limited(QStringLiteral("SELECT ") + keyField + fromClause() + whereClause() +
+                                 QStringLiteral(" ORDER BY ") + keyField + QStringLiteral(" DESC"),
+                             1),
+                     {}, &last, nullptr) &&
+            !last.isEmpty())
+            fromEnd = last.first().first().toDouble() - wantedKey < wantedKey - firstKey.toDouble();
+    }
+    int counted = 0;
+    if (!countRows(keyField + (fromEnd ? QStringLiteral(" >= ?") : QStringLiteral(" < ?")), {key}, &counted,
+                   &error)) {
+        m_lastError = error;
+        return -1;
+    }
+    const int row = fromEnd ? total - counted : counted;
+    if (row < 0 || row >= total)
+        return -1;
+    loadPageAround(row, key);
+    if (keyAt(row) != key) {
+        // The pages in memory are older than the list in the database: read them again.
+        dropPages();
+        loadPageAround(row, key);
+    }
+    return keyAt(row) == key ? row : -1;
 }
 
 QVariantList WorkListModel::columnValues(const QString& column) const
@@ -326,178 +439,12 @@ QVariantList WorkListModel::columnValues(const QString& column) const
     const int col = fieldIndex(column);
     if (col < 0 || m_keyColumn < 0)
         return values;
-    QSqlQuery query(database());
+    QSqlQuery query(m_db);
     query.setForwardOnly(true);
-    const QString field =
-        database().driver()->escapeIdentifier(record().fieldName(col), QSqlDriver::FieldName);
-    if (!query.exec(QStringLiteral("SELECT ") + field + QStringLiteral(" FROM ") + tableName() +
-                    whereClause() + QStringLiteral(" ORDER BY ") + keyName()))
+    if (!query.exec(QStringLiteral("SELECT ") + fieldName(col) + fromClause() + whereClause() +
+                    QStringLiteral(" ORDER BY ") + keyName()))
         return values;
     while (query.next())
         values.append(query.value(0));
     return values;
-}
-
-bool WorkListModel::selectRow(int row)
-{
-    const Row* current = rowAt(row);
-    if (!current)
-        return false;
-    const QVariant key = keyOf(*current);
-    Page rows;
-    QSqlError error;
-    if (!readRows(QStringLiteral("SELECT ") + fieldList() + QStringLiteral(" FROM ") + tableName() +
-                      QStringLiteral(" WHERE ") + keyName() + QStringLiteral(" = ?"),
-                  {key}, &rows, &error)) {
-        setLastError(error);
-        return false;
-    }
-    m_edits.remove(row);
-    auto page = m_pages.find(row / kPageSize);
-    if (page != m_pages.end() && !rows.isEmpty())
-        (*page)[row % kPageSize] = rows.first();
-    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
-    return true;
-}
-
-void WorkListModel::clear()
-{
-    beginResetModel();
-    m_pages.clear();
-    m_edits.clear();
-    m_count = 0;
-    m_keyColumn = -1;
-    m_filtered = false;
-    endResetModel();
-    QSqlTableModel::clear();
-}
-
-bool WorkListModel::canFetchMore(const QModelIndex&) const
-{
-    return false;
-}
-
-void WorkListModel::fetchMore(const QModelIndex&) {}
-
-void WorkListModel::sort(int, Qt::SortOrder) {}
-
-void WorkListModel::setSort(int, Qt::SortOrder) {}
-
-// ---------------------------------------------------------------- editing
-
-bool WorkListModel::insertRows(int, int, const QModelIndex&)
-{
-    return false;
-}
-
-bool WorkListModel::removeRows(int, int, const QModelIndex&)
-{
-    return false;
-}
-
-bool WorkListModel::isDirty(const QModelIndex& index) const
-{
-    const auto edited = m_edits.constFind(index.row());
-    return edited != m_edits.constEnd() && edited->contains(index.column());
-}
-
-bool WorkListModel::setData(const QModelIndex& index, const QVariant& value, int role)
-{
-    if (role != Qt::EditRole)
-        return QSqlTableModel::setData(index, value, role);
-    if (!index.isValid() || index.row() >= m_count || index.column() >= columnCount())
-        return false;
-    m_edits[index.row()].insert(index.column(), value);
-    emit dataChanged(index, index);
-    if (editStrategy() == OnFieldChange)
-        return submitAll();
-    return true;
-}
-
-bool WorkListModel::setRecord(int row, const QSqlRecord& values)
-{
-    if (row < 0 || row >= m_count)
-        return false;
-    for (int i = 0; i < values.count(); ++i) {
-        if (!values.isGenerated(i))
-            continue;
-        const int col = fieldIndex(values.fieldName(i));
-        if (col < 0)
-            return false;
-        m_edits[row].insert(col, values.value(i));
-    }
-    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
-    if (editStrategy() != OnManualSubmit)
-        return submitAll();
-    return true;
-}
-
-bool WorkListModel::submitAll()
-{
-    QSqlDriver* driver = database().driver();
-    const bool prepared = driver->hasFeature(QSqlDriver::PreparedQueries);
-    while (!m_edits.isEmpty()) {
-        const int row = m_edits.firstKey();
-        const Row* current = rowAt(row);
-        if (!current) {
-            m_edits.remove(row);
-            continue;
-        }
-        QSqlRecord values = record();
-        for (int i = 0; i < values.count(); ++i)
-            values.setGenerated(i, false);
-        const QHash<int, QVariant>& edits = m_edits.first();
-        for (auto it = edits.constBegin(); it != edits.constEnd(); ++it) {
-            values.setValue(it.key(), it.value());
-            values.setGenerated(it.key(), true); // only these fields are written
-        }
-        QSqlRecord where = primaryKey();
-        where.setValue(0, keyOf(*current));
-        const QString statement =
-            driver->sqlStatement(QSqlDriver::UpdateStatement, tableName(), values, prepared) + u' ' +
-            driver->sqlStatement(QSqlDriver::WhereStatement, tableName(), where, prepared);
-        QSqlQuery query(database());
-        bool ok = query.prepare(statement);
-        if (ok && prepared) {
-            for (int i = 0; i < values.count(); ++i)
-                if (values.isGenerated(i))
-                    query.addBindValue(values.value(i));
-            query.addBindValue(where.value(0));
-        }
-        ok = ok && query.exec();
-        if (!ok) {
-            setLastError(query.lastError());
-            return false;
-        }
-        m_edits.remove(row);
-        selectRow(row);
-    }
-    setLastError(QSqlError());
-    return true;
-}
-
-void WorkListModel::revertAll()
-{
-    const QList<int> rows = m_edits.keys();
-    for (int row : rows)
-        revertRow(row);
-}
-
-void WorkListModel::revertRow(int row)
-{
-    if (m_edits.remove(row) > 0)
-        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
-}
-
-bool WorkListModel::submit()
-{
-    if (editStrategy() == OnManualSubmit)
-        return true;
-    return submitAll();
-}
-
-void WorkListModel::revert()
-{
-    if (editStrategy() == OnRowChange)
-        revertAll();
 }

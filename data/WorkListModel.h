@@ -1,100 +1,121 @@
 #pragma once
 
+#include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
-#include <QMap>
-#include <QSqlTableModel>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlRecord>
 #include <QVariant>
 
 class Engine;
 
-// The work list: the view P_vWork opened as a table, with a filter text and a filter switch.
-// The filter text is an SQL condition over the view's columns.
+// The work list: the rows of the view P_vWork that pass the list's filter, in the order of the
+// enrolment's key ProID. The model only reads; an enrolment is changed through its key by the
+// enrolment unit, after which the list is read anew.
 //
-// The list can hold a whole herd's history (a hundred thousand rows), so it is read in pages:
-// a select counts the rows that pass the filter and reads the first page; further pages are read
-// when a view or a caller asks for their rows. Rows are kept in the order of their key ProID, and
-// a page is found from its neighbour's last key, so scrolling and searching never read the rows
-// in between.
-//
-// Edits go through setData() (or setRecord()) and are written by submitAll(), one UPDATE of the
-// view per edited row matched on ProID; the posted rows are then read again, the rest of the list
-// stays as it is. Call select() to read the list anew. Use the model through this class: its
-// submitAll(), revertAll(), setRecord() and isDirty() replace those of QSqlTableModel.
-class WorkListModel : public QSqlTableModel
+// The list can hold a whole herd's history (a million rows), so it is read in pages: a refresh
+// reads the first page and the grid shows it at once; the rows are counted afterwards, when the
+// event loop next runs (or at once when a caller needs the count). Further pages are read when a
+// view or a caller asks for their rows. A page is found from its neighbour's last key, so
+// scrolling and searching never read the rows in between.
+class WorkListModel final : public QAbstractTableModel
 {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(WorkListModel)
 
 public:
     static constexpr int kPageSize = 256;
 
-    WorkListModel(QObject* parent, const QSqlDatabase& db);
+    explicit WorkListModel(const QSqlDatabase& db, QObject* parent = nullptr);
+    ~WorkListModel() override;
+
     // The engine's paging syntax; without one the list pages with LIMIT.
     void setEngine(const Engine* engine) { m_engine = engine; }
 
-    void setFilterText(const QString& text) { m_filterText = text; }
-    QString filterText() const { return m_filterText; }
-    // Switching the filter on or off re-reads the rows; false when the engine refused the text.
-    // A blank filter text leaves the filter off.
-    bool setFiltered(bool on);
-    bool filtered() const { return m_filtered; }
-    // Sets the filter text and switches the filter on (off for a blank text) with one read.
-    bool applyFilter(const QString& text);
-    // Re-reads with the current filter.
-    bool refresh();
+    // Reads the view's columns (no rows); false when it has no column ProID.
+    bool setTable(const QString& viewName);
+    QString tableName() const { return m_table; }
+    // The view's columns, without values.
+    QSqlRecord record() const { return m_record; }
+    int fieldIndex(const QString& name) const { return m_record.indexOf(name); }
+    QSqlError lastError() const { return m_lastError; }
 
-    // The row, among the rows that pass the filter, of the first enrolment whose column equals
-    // the value; -1 when there is none. Only the page around that row is read.
-    int locate(const QString& column, const QString& value);
+    // The filter: an SQL condition over the view's columns, and whether it is in force.
+    QString filterText() const { return m_filterText; }
+    bool filtered() const { return m_filtered; }
+    // Sets the text and switches the filter on with one read; a blank text switches it off and
+    // keeps the earlier text. False, with lastError(), when the engine refused the text: the list
+    // is then empty until the next successful read.
+    bool applyFilter(const QString& text);
+    // Switching the filter on or off reads the list anew; a blank filter text leaves it off.
+    bool setFiltered(bool on);
+    // Reads the list anew with the filter in force.
+    bool refresh();
+    // Forgets the rows read so far; they are read again when they are next shown. For a change
+    // that moved no row in or out of the list; otherwise refresh().
+    void dropPages();
+
+    // The number of rows that pass the filter, counted now if the count is still to come.
+    int totalCount();
+    bool isCounted() const { return m_counted; }
+
+    // The key of the first enrolment in the list's order whose column equals the value, among
+    // the rows that pass the filter; null when there is none.
+    QVariant locate(const QString& column, const QVariant& value);
+    // The row of the enrolment with that key, with its page read; -1 when it is not in the list.
+    int rowOf(const QVariant& key);
+    // The key (ProID) of a row; null outside the list.
+    QVariant keyAt(int row) const;
+    QVariant value(int row, const QString& column) const;
+    // A row's values by column name.
+    QSqlRecord record(int row) const;
     // The values of one column for every row that passes the filter, in the list's order.
     QVariantList columnValues(const QString& column) const;
 
-    // Editing.
-    bool submitAll();
-    void revertAll();
-    bool setRecord(int row, const QSqlRecord& record);
-    bool isDirty() const { return !m_edits.isEmpty(); }
-    bool isDirty(const QModelIndex& index) const;
-
-    // QSqlTableModel
-    void setTable(const QString& tableName) override;
-    bool select() override;
-    bool selectRow(int row) override;
-    void clear() override;
+    // QAbstractItemModel
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
-    bool insertRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
-    bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
-    bool canFetchMore(const QModelIndex& parent = QModelIndex()) const override;
-    void fetchMore(const QModelIndex& parent = QModelIndex()) override;
-    // The list keeps its key order; a sort request is ignored.
-    void sort(int column, Qt::SortOrder order) override;
-    void setSort(int column, Qt::SortOrder order) override;
-    void revertRow(int row) override;
-    bool submit() override;
-    void revert() override;
+    // Horizontal titles are the view's column names.
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+signals:
+    // The rows have been counted: rowCount() is now the list's length.
+    void counted(int rows);
 
 private:
     using Row = QList<QVariant>;
     using Page = QList<Row>;
 
     QString fieldList() const;
+    QString fieldName(int column) const;
+    QString keyName() const { return fieldName(m_keyColumn); }
     // " WHERE (filter)" with the extra condition, or the condition alone.
     QString whereClause(const QString& extra = QString()) const;
-    QString keyName() const;
+    QString fromClause() const;
     QString limited(const QString& select, int count, int offset = 0) const;
     bool readRows(const QString& statement, const QVariantList& bound, Page* rows, QSqlError* error) const;
+    bool countRows(const QString& condition, const QVariantList& bound, int* count, QSqlError* error) const;
     const Row* rowAt(int row) const;
     bool loadPage(int page) const;
     bool loadPageAround(int row, const QVariant& key);
     QVariant keyOf(const Row& row) const;
+    void countNow();
 
+    QSqlDatabase m_db;
+    const Engine* m_engine = nullptr;
+    QString m_table;
+    QSqlRecord m_record;
+    int m_keyColumn = -1;
     QString m_filterText;
     bool m_filtered = false;
-    const Engine* m_engine = nullptr;
-    int m_keyColumn = -1;
+    QSqlError m_lastError;
+
     int m_count = 0;
+    bool m_counted = true;
+    // Each read of the list has its own number: a count asked for by an earlier read is dropped.
+    quint64 m_generation = 0;
     mutable QHash<int, Page> m_pages;
-    QMap<int, QHash<int, QVariant>> m_edits; // row -> column -> new value
 };

@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QSqlTableModel>
 #include <QtTest>
 
 namespace {

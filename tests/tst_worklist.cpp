@@ -141,7 +141,6 @@ private slots:
     void modelPagesMatchQuery();
     void modelLocate_data();
     void modelLocate();
-    void modelEditsPostByKey();
 
 private:
     bool startProgram(bool prepFolder = true);
@@ -1117,10 +1116,14 @@ void TestWorkList::modelPagesMatchQuery()
     const QSqlDatabase db = modelDatabase();
     for (const QString& where :
          {QString(), QStringLiteral("ProName='P1'"), QStringLiteral("ProName='P1' And PCurLevel=2")}) {
-        WorkListModel model(nullptr, db);
-        model.setTable(QStringLiteral("P_vWork"));
+        WorkListModel model(db);
+        QVERIFY(model.setTable(QStringLiteral("P_vWork")));
         QVERIFY(model.applyFilter(where));
         const QList<int> keys = keysOf(db, where);
+        // The first page comes at once, the count after it.
+        QCOMPARE(model.rowCount(), std::min<int>(int(keys.size()), WorkListModel::kPageSize));
+        QCOMPARE(model.isCounted(), keys.size() < WorkListModel::kPageSize);
+        QTRY_VERIFY(model.isCounted());
         QCOMPARE(model.rowCount(), keys.size());
         const int key = model.fieldIndex(QStringLiteral("ProID"));
         auto keyAt = [&](int row) { return model.data(model.index(row, key)).toInt(); };
@@ -1161,59 +1164,30 @@ void TestWorkList::modelLocate()
     QFETCH(QString, filter);
     QFETCH(QString, body);
     const QSqlDatabase db = modelDatabase();
-    WorkListModel model(nullptr, db);
-    model.setTable(QStringLiteral("P_vWork"));
+    WorkListModel model(db);
+    QVERIFY(model.setTable(QStringLiteral("P_vWork")));
     QVERIFY(model.applyFilter(filter));
     const QList<int> keys = keysOf(db, filter);
     const QList<int> matches = keysOf(db, (filter.isEmpty() ? QString() : filter + QStringLiteral(" And ")) +
                                               QStringLiteral("Body='") + body + u'\'');
-    const int row = model.locate(QStringLiteral("Body"), body);
+    const QVariant key = model.locate(QStringLiteral("Body"), body);
+    QCOMPARE(key.isNull(), matches.isEmpty());
+    const int row = model.rowOf(key);
     QCOMPARE(row, matches.isEmpty() ? -1 : int(keys.indexOf(matches.first())));
     if (row >= 0) {
-        QCOMPARE(model.data(model.index(row, model.fieldIndex(QStringLiteral("Body")))).toString(), body);
+        QCOMPARE(model.keyAt(row).toInt(), matches.first());
+        QCOMPARE(model.value(row, QStringLiteral("Body")).toString(), body);
         // The rows around it were read with it.
         if (row > 0)
-            QCOMPARE(model.data(model.index(row - 1, 0)).toInt(), keys.at(row - 1));
+            QCOMPARE(model.keyAt(row - 1).toInt(), keys.at(row - 1));
         if (row + 1 < keys.size())
-            QCOMPARE(model.data(model.index(row + 1, 0)).toInt(), keys.at(row + 1));
+            QCOMPARE(model.keyAt(row + 1).toInt(), keys.at(row + 1));
     }
-}
-
-void TestWorkList::modelEditsPostByKey()
-{
-    const QSqlDatabase db = modelDatabase();
-    WorkListModel model(nullptr, db);
-    model.setTable(QStringLiteral("P_vWork"));
-    QVERIFY(model.applyFilter(QStringLiteral("ProName='P1'")));
-    const int row = model.locate(QStringLiteral("Body"),
-                                 QStringLiteral("%1").arg(5000 - 898 * 3, 5, 10, QLatin1Char('0')));
-    QVERIFY(row > WorkListModel::kPageSize);
-    const int key = model.data(model.index(row, 0)).toInt();
-    const int note = model.fieldIndex(QStringLiteral("Note"));
-    const int level = model.fieldIndex(QStringLiteral("PCurLevel"));
-    QVERIFY(model.setData(model.index(row, note), QStringLiteral("done")));
-    QVERIFY(model.setData(model.index(row, level), 9));
-    QVERIFY(model.isDirty());
-    QCOMPARE(model.data(model.index(row, note)).toString(),
-             QStringLiteral("done")); // shown before it is posted
-    QSqlQuery query(db);
-    QVERIFY(query.exec(QStringLiteral("SELECT COUNT(*) FROM Work WHERE Note='done'")) && query.next());
-    QCOMPARE(query.value(0).toInt(), 0);
-
-    QVERIFY2(model.submitAll(), qPrintable(model.lastError().text()));
-    QVERIFY(!model.isDirty());
-    QVERIFY(query.exec(QStringLiteral("SELECT ProID, PCurLevel FROM Work WHERE Note='done'")) &&
-            query.next());
-    QCOMPARE(query.value(0).toInt(), key);
-    QCOMPARE(query.value(1).toInt(), 9);
-    QVERIFY(!query.next());
-    QCOMPARE(model.record(row).value(QStringLiteral("Note")).toString(), QStringLiteral("done"));
-    QCOMPARE(model.data(model.index(row, 0)).toInt(), key); // the row stays where it was
-
-    QVERIFY(model.setData(model.index(row, note), QStringLiteral("again")));
-    model.revertAll();
-    QCOMPARE(model.data(model.index(row, note)).toString(), QStringLiteral("done"));
-    QVERIFY(!model.isDirty());
+    // A key the filter leaves out has no row.
+    if (!filter.isEmpty()) {
+        const QList<int> outside = keysOf(db, QStringLiteral("NOT (") + filter + u')');
+        QCOMPARE(model.rowOf(outside.last()), -1);
+    }
 }
 
 QTEST_MAIN(TestWorkList)

@@ -468,7 +468,7 @@ void TMainForm::Edit1KeyPress(int key)
     const QString body = sqltext::padBody(m_bodyEdit->text());
     m_bodyEdit->setText(body);
     WorkListModel* model = workList();
-    const int row = model ? model->locate(QStringLiteral("Body"), body) : -1;
+    const int row = model ? model->rowOf(model->locate(QStringLiteral("Body"), body)) : -1;
     if (row >= 0) {
         setCurrentRow(row);
         setBodyBoxColour(kFoundColour);

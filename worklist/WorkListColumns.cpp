@@ -1,6 +1,7 @@
 #include "worklist/WorkListColumns.h"
 
-#include <QSqlQueryModel>
+#include "data/WorkListModel.h"
+
 #include <QSqlRecord>
 
 namespace worklist {
@@ -90,8 +91,8 @@ void WorkListGridModel::mapColumns()
 {
     m_sourceColumns.clear();
     m_gridColumns.clear();
-    const auto* sql = qobject_cast<const QSqlQueryModel*>(sourceModel());
-    const QSqlRecord rec = sql ? sql->record() : QSqlRecord();
+    const auto* list = qobject_cast<const WorkListModel*>(sourceModel());
+    const QSqlRecord rec = list ? list->record() : QSqlRecord();
     m_gridColumns.fill(-1, rec.count());
     const QList<worklist::Column>& cols = worklist::columns();
     for (int i = 0; i < cols.size(); ++i) {

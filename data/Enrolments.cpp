@@ -1,0 +1,324 @@
+#include "data/Enrolments.h"
+
+#include "data/Engine.h"
+#include "data/Transaction.h"
+#include "services/SqlText.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+const QString kTable = QStringLiteral("P_Work");
+const QString kKey = QStringLiteral("ProID");
+
+// The messages a herd rule answers with.
+const QString kAlreadyOpen = QStringLiteral("اين دام در چرخه پروتكل قرار دارد و هنوز از پروتكل قبلي خارج نشده است ");
+const QString kNoOpenEnrolment = QStringLiteral("اين دام در پروتكل ها وجود ندارد");
+const QString kNoFurtherLevel = QStringLiteral("مرحله ديگردي در اين پروتكل وجود ندارد . در صورت اتمام پروتكل از بخش خروج دام استفاده كند");
+QString levelMissing(const QString& level)
+{
+    return QStringLiteral(" مرحله ") + level + QStringLiteral(" در اين پروتكل وجود ندارد ");
+}
+
+const QString kOpenCondition = QStringLiteral("(POutDate IS NULL OR LTrim(RTrim(POutDate)) = '')");
+
+// The first row's values as texts; empty texts when there is no row or the query fails.
+QStringList firstRow(const QSqlDatabase& db, const QString& statement, int columns)
+{
+    QStringList values(columns);
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (query.exec(statement) && query.next())
+        for (int i = 0; i < columns && i < query.record().count(); ++i)
+            values[i] = query.value(i).toString();
+    return values;
+}
+
+} // namespace
+
+Enrolments::Enrolments(const QSqlDatabase& db, Engine* engine, std::function<QString()> today, QObject* parent)
+    : QObject(parent)
+    , m_db(db)
+    , m_engine(engine)
+    , m_today(std::move(today))
+{
+}
+
+Enrolments::~Enrolments() = default;
+
+// ---------------------------------------------------------------- statements
+
+QString Enrolments::entryLevelStatement(const QString& proName, const QString& level)
+{
+    return QStringLiteral("SELECT P1.PDays, P1.PAct AS CAct, P2.PAct AS NAct ,P2.PDays NDays FROM  P_ProtocolDesign P1 LEFT OUTER JOIN P_ProtocolDesign P2 ON P1.ProName = P2.ProName AND P1.PLevel + 1 = P2.PLevel Where P1.ProName=") + sqltext::quoted(proName) + QStringLiteral(" and P1.PLevel=") + level;
+}
+
+QString Enrolments::nextLevelStatement(const QString& proName, int currentLevel)
+{
+    // The condition on P2 asks for both levels after the current one.
+    return QStringLiteral("SELECT P1.PDays, P1.PAct AS CAct, P2.PAct AS NAct ,P2.PDays NDays,P2.PLevel FROM  P_ProtocolDesign P1 LEFT OUTER JOIN P_ProtocolDesign P2 ON P1.ProName = P2.ProName AND P1.PLevel + 1 = P2.PLevel Where P1.ProName=") + sqltext::quoted(proName) + QStringLiteral(" and P2.PLevel-1=") +
+           QString::number(currentLevel + 1);
+}
+
+QString Enrolments::openEnrolmentStatement(const QString& body)
+{
+    return QStringLiteral("Select ProId from P_VWork Where Body=") + sqltext::quoted(body) +
+           QStringLiteral(" And (POutDate ='' Or POutDate Is Null)");
+}
+
+QString Enrolments::openCountStatement(const QString& serial)
+{
+    return QStringLiteral("Select * From P_Work Where ( Ltrim(RTrim(POutDate))='' Or PoutDate Is Null )and Serial=") + sqltext::quoted(serial);
+}
+
+// ---------------------------------------------------------------- reading
+
+bool Enrolments::read(qint64 proId, Enrolment* enrolment, QString* error) const
+{
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT ProID, ProName, Serial, PCurLevel, PInDate, PDoc, StartCurActDate, "
+                                 "PLastAct, PNextAct, NextLvlDays, NextLvlDate, POutDate, POutResone "
+                                 "FROM P_Work WHERE ProID = ?"));
+    query.addBindValue(proId);
+    if (!query.exec()) {
+        if (error)
+            *error = query.lastError().text();
+        return false;
+    }
+    if (!query.next()) {
+        if (error)
+            error->clear();
+        return false;
+    }
+    Enrolment e;
+    e.proId = query.value(0).toLongLong();
+    e.proName = query.value(1).toString();
+    e.serial = query.value(2).toString();
+    e.level = query.value(3).toInt();
+    e.inDate = query.value(4).toString();
+    e.doctor = query.value(5).toString();
+    e.startCurActDate = query.value(6).toString();
+    e.lastAction = query.value(7).toString();
+    e.nextAction = query.value(8).toString();
+    e.nextLevelDays = query.value(9).toString();
+    e.nextLevelDate = query.value(10).toString();
+    e.outDate = query.value(11).toString();
+    e.outReason = query.value(12).toString();
+    *enrolment = e;
+    return true;
+}
+
+QVariant Enrolments::openEnrolmentOf(const QString& body) const
+{
+    const QString key = firstRow(m_db, openEnrolmentStatement(body), 1).first();
+    return key.isEmpty() ? QVariant() : QVariant(key.toLongLong());
+}
+
+bool Enrolments::hasOpenEnrolment(const QString& serial) const
+{
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    // A failed look-up counts as open: no second enrolment is written on a guess.
+    return !query.exec(openCountStatement(serial)) || query.next();
+}
+
+LevelStep Enrolments::entryLevel(const QString& proName, const QString& level) const
+{
+    LevelStep step;
+    if (!sqltext::isWholeNumber(level.trimmed()))
+        return step;
+    const QStringList values = firstRow(m_db, entryLevelStatement(proName, level.trimmed()), 4);
+    step.days = values.at(0);
+    step.action = values.at(1);
+    step.nextAction = values.at(2);
+    step.nextDays = values.at(3);
+    step.level = level.trimmed().toInt();
+    step.found = !step.action.isEmpty();
+    return step;
+}
+
+LevelStep Enrolments::nextLevel(const QString& proName, int currentLevel) const
+{
+    LevelStep step;
+    const QStringList values = firstRow(m_db, nextLevelStatement(proName, currentLevel), 5);
+    step.days = values.at(0);
+    step.action = values.at(1);
+    step.nextAction = values.at(2);
+    step.nextDays = values.at(3);
+    step.level = values.at(4).toInt() - 1;
+    step.found = !step.action.isEmpty();
+    return step;
+}
+
+// ---------------------------------------------------------------- changes
+
+Enrolments::Result Enrolments::failed(const QString& reason) const
+{
+    return {Status::Failed, reason, 0};
+}
+
+bool Enrolments::isColumn(const QString& name) const
+{
+    const QSqlRecord columns = m_db.record(kTable);
+    return columns.contains(name) && name.compare(kKey, Qt::CaseInsensitive) != 0;
+}
+
+Enrolments::Result Enrolments::finishChange(Transaction& transaction, qint64 proId)
+{
+    if (!inRun()) {
+        QString error;
+        if (!m_engine || !m_engine->computeDis(m_db, m_today ? m_today() : QString(), &error))
+            return failed(m_engine ? error : QStringLiteral("no engine for the day-count procedure"));
+    }
+    if (!transaction.commit())
+        return failed(transaction.error());
+    emit written(proId);
+    if (inRun())
+        m_runWrote = true;
+    else
+        emit changed();
+    return {Status::Done, QString(), proId};
+}
+
+Enrolments::Result Enrolments::writeFields(qint64 proId, const Fields& fields, const QString& condition)
+{
+    QStringList assignments;
+    for (const auto& field : fields) {
+        if (!isColumn(field.first))
+            return failed(QStringLiteral("no column ") + field.first + QStringLiteral(" to write in ") + kTable);
+        assignments.append(field.first + QStringLiteral(" = ?"));
+    }
+    if (assignments.isEmpty())
+        return {Status::Done, QString(), proId};
+    QSqlQuery query(m_db);
+    if (!query.prepare(QStringLiteral("UPDATE ") + kTable + QStringLiteral(" SET ") +
+                       assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + kKey +
+                       QStringLiteral(" = ?") + (condition.isEmpty() ? QString() : QStringLiteral(" AND ") + condition)))
+        return failed(query.lastError().text());
+    for (const auto& field : fields)
+        query.addBindValue(field.second);
+    query.addBindValue(proId);
+    if (!query.exec())
+        return failed(query.lastError().text());
+    if (query.numRowsAffected() == 0)
+        return {Status::NotFound, QString(), proId};
+    return {Status::Done, QString(), proId};
+}
+
+Enrolments::Result Enrolments::enter(const QString& proName, const QString& serial, const QString& level,
+                                     const QString& inDate, const QString& doctor)
+{
+    Transaction transaction(m_db);
+    if (!transaction.isOpen())
+        return failed(transaction.error());
+    if (hasOpenEnrolment(serial))
+        return {Status::Refused, kAlreadyOpen, 0};
+    const LevelStep step = entryLevel(proName, level);
+    if (!step.found)
+        return {Status::Refused, levelMissing(level), 0};
+
+    QSqlQuery query(m_db);
+    // The entered level's own days: the day-count procedure counts from the start of this level.
+    if (!query.prepare(QStringLiteral("INSERT INTO P_Work (ProName, Serial, PCurLevel, PInDate, PDoc, "
+                                      "StartCurActDate, PLastAct, PNextAct, NextLvlDays, POutDate, POutResone) "
+                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+        return failed(query.lastError().text());
+    for (const QVariant& value : QVariantList{proName, serial, step.level, inDate, doctor, inDate, step.action,
+                                              step.nextAction, step.days, QString(), QString()})
+        query.addBindValue(value);
+    if (!query.exec())
+        return failed(query.lastError().text());
+    const qint64 proId = query.lastInsertId().toLongLong();
+    return finishChange(transaction, proId);
+}
+
+Enrolments::Result Enrolments::advance(qint64 proId, const QString& date)
+{
+    Transaction transaction(m_db);
+    if (!transaction.isOpen())
+        return failed(transaction.error());
+    Enrolment enrolment;
+    QString error;
+    if (!read(proId, &enrolment, &error))
+        return error.isEmpty() ? Result{Status::NotFound, QString(), proId} : failed(error);
+    if (!enrolment.isOpen())
+        return {Status::Refused, kNoOpenEnrolment, proId};
+    const LevelStep step = nextLevel(enrolment.proName, enrolment.level);
+    if (!step.found)
+        return {Status::Refused, kNoFurtherLevel, proId};
+    // Written only over the level it was read at: a change from elsewhere in between is not
+    // overwritten.
+    const Result written = writeFields(proId,
+                                       {{QStringLiteral("PLastAct"), step.action},
+                                        {QStringLiteral("PNextAct"), step.nextAction},
+                                        {QStringLiteral("NextLvlDays"), step.nextDays},
+                                        {QStringLiteral("PCurLevel"), step.level},
+                                        {QStringLiteral("StartCurActDate"), date}},
+                                       QStringLiteral("PCurLevel = %1 AND ").arg(enrolment.level) + kOpenCondition);
+    if (!written.ok())
+        return written;
+    return finishChange(transaction, proId);
+}
+
+Enrolments::Result Enrolments::takeOut(qint64 proId, const QString& date, const QString& reason)
+{
+    Transaction transaction(m_db);
+    if (!transaction.isOpen())
+        return failed(transaction.error());
+    Enrolment enrolment;
+    QString error;
+    if (!read(proId, &enrolment, &error))
+        return error.isEmpty() ? Result{Status::NotFound, QString(), proId} : failed(error);
+    if (!enrolment.isOpen())
+        return {Status::Refused, kNoOpenEnrolment, proId};
+    const Result written =
+        writeFields(proId, {{QStringLiteral("POutDate"), date}, {QStringLiteral("POutResone"), reason}},
+                    kOpenCondition);
+    if (!written.ok())
+        return written;
+    return finishChange(transaction, proId);
+}
+
+Enrolments::Result Enrolments::update(qint64 proId, const Fields& fields)
+{
+    Transaction transaction(m_db);
+    if (!transaction.isOpen())
+        return failed(transaction.error());
+    const Result written = writeFields(proId, fields, QString());
+    if (!written.ok())
+        return written;
+    return finishChange(transaction, proId);
+}
+
+// ---------------------------------------------------------------- runs and the procedure
+
+void Enrolments::beginRun()
+{
+    if (m_runDepth++ == 0)
+        m_runWrote = false;
+}
+
+Enrolments::Result Enrolments::endRun()
+{
+    if (m_runDepth == 0 || --m_runDepth > 0 || !m_runWrote)
+        return {};
+    m_runWrote = false;
+    return recompute();
+}
+
+Enrolments::Result Enrolments::recompute()
+{
+    Transaction transaction(m_db);
+    if (!transaction.isOpen())
+        return failed(transaction.error());
+    QString error;
+    if (!m_engine || !m_engine->computeDis(m_db, m_today ? m_today() : QString(), &error))
+        return failed(m_engine ? error : QStringLiteral("no engine for the day-count procedure"));
+    if (!transaction.commit())
+        return failed(transaction.error());
+    emit changed();
+    return {};
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QObject>
+#include <QPair>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+class Engine;
+
+// One enrolment's values as the table P_Work holds them.
+struct Enrolment
+{
+    qint64 proId = 0;
+    QString proName;
+    QString serial;
+    int level = 0;
+    QString inDate;
+    QString doctor;
+    QString startCurActDate;
+    QString lastAction;
+    QString nextAction;
+    QString nextLevelDays;
+    QString nextLevelDate;
+    QString outDate;
+    QString outReason;
+
+    // Open while the exit date is missing or blank.
+    bool isOpen() const { return outDate.trimmed().isEmpty(); }
+};
+
+// What a protocol's design says about a level and the one after it.
+struct LevelStep
+{
+    bool found = false;    // the level exists (for the next-level lookup: and the one after it)
+    int level = 0;         // the level the enrolment stands on after the step
+    QString days;          // PDays of that level
+    QString action;        // its action
+    QString nextAction;    // the action of the level after it; empty at the protocol's end
+    QString nextDays;      // PDays of the level after it
+};
+
+// Every change of the farm's enrolments goes through here: entering a cow, advancing an
+// enrolment by one level, taking it out, and the plain field changes of the group runs. Each
+// change names the enrolment by its key ProID, is checked against the database as it is at that
+// moment (not against a grid's rows), is written in one transaction together with the day-count
+// recomputation, and answers what happened with the database's own reason. After a change the
+// work list is told to read its rows anew.
+class Enrolments final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Enrolments)
+
+public:
+    enum class Status
+    {
+        Done,
+        NotFound, // no enrolment with that key (removed elsewhere)
+        Refused,  // a rule of the herd says no; the reason is the system's message
+        Failed    // the database refused; the reason is its own
+    };
+    struct Result
+    {
+        Status status = Status::Done;
+        QString reason;
+        qint64 proId = 0;
+        bool ok() const { return status == Status::Done; }
+    };
+    using Fields = QList<QPair<QString, QVariant>>;
+
+    // today gives today's solar date for the day-count procedure.
+    Enrolments(const QSqlDatabase& db, Engine* engine, std::function<QString()> today,
+               QObject* parent = nullptr);
+    ~Enrolments() override;
+
+    // The SQL texts of the lookups, as the trace file shows them.
+    static QString entryLevelStatement(const QString& proName, const QString& level);
+    static QString nextLevelStatement(const QString& proName, int currentLevel);
+    static QString openEnrolmentStatement(const QString& body);
+    static QString openCountStatement(const QString& serial);
+
+    // Reading.
+    bool read(qint64 proId, Enrolment* enrolment, QString* error = nullptr) const;
+    // The key of the first open enrolment of the cow with that (zero-filled) body number; null
+    // when there is none.
+    QVariant openEnrolmentOf(const QString& body) const;
+    bool hasOpenEnrolment(const QString& serial) const;
+    // The level itself and the one after it.
+    LevelStep entryLevel(const QString& proName, const QString& level) const;
+    // The step from the current level: found only when the next two levels exist.
+    LevelStep nextLevel(const QString& proName, int currentLevel) const;
+
+    // Changes.
+    Result enter(const QString& proName, const QString& serial, const QString& level, const QString& inDate,
+                 const QString& doctor);
+    // Moves an open enrolment one level on, starting the new level on the given date.
+    Result advance(qint64 proId, const QString& date);
+    // Closes an open enrolment.
+    Result takeOut(qint64 proId, const QString& date, const QString& reason);
+    // Writes the named columns of P_Work (not the key) for one enrolment.
+    Result update(qint64 proId, const Fields& fields);
+
+    // A run of many changes: the day counts are recomputed and the list read anew once, at its
+    // end, instead of after every change.
+    void beginRun();
+    Result endRun();
+    bool inRun() const { return m_runDepth > 0; }
+
+    // The day-count procedure with today's date, on its own.
+    Result recompute();
+
+signals:
+    // An enrolment was written: rows read before it may be stale.
+    void written(qint64 proId);
+    // A change (or a run) has ended: the lists are to be read anew.
+    void changed();
+
+private:
+    Result finishChange(class Transaction& transaction, qint64 proId);
+    Result failed(const QString& reason) const;
+    Result writeFields(qint64 proId, const Fields& fields, const QString& condition);
+    bool isColumn(const QString& name) const;
+
+    QSqlDatabase m_db;
+    Engine* m_engine;
+    std::function<QString()> m_today;
+    int m_runDepth = 0;
+    bool m_runWrote = false;
+};
