@@ -7,48 +7,32 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "platform/Recorded.h"
+
 namespace platform {
 
-namespace {
-QString& layout()
+void activateKeyboardLayout(const QString& layoutId)
 {
-    static QString id;
-    return id;
+    recorded::keyboardLayout(layoutId);
 }
-QStringList& opened()
-{
-    static QStringList list;
-    return list;
-}
-// Tests set VETRILO_SHELL_DRY_RUN so that documents are recorded, not handed to a desktop viewer.
-bool dryRun() { return qEnvironmentVariableIsSet("VETRILO_SHELL_DRY_RUN"); }
-} // namespace
-
-void activateKeyboardLayout(const QString& layoutId) { layout() = layoutId; }
-
-QString lastKeyboardLayout() { return layout(); }
 
 void openDocument(const QString& path)
 {
-    opened().append(path);
+    recorded::opened(path);
     const QFileInfo info(path);
     if (info.isFile() && info.isExecutable() && !path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive)) {
         QProcess::startDetached(path, {}, info.absolutePath());
         return;
     }
-    if (!dryRun())
+    if (!recorded::shellDryRun())
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 void startProgram(const QString& program, const QString& arguments)
 {
-    opened().append(program);
+    recorded::opened(program);
     QProcess::startDetached(program, QProcess::splitCommand(arguments), QFileInfo(program).absolutePath());
 }
-
-QStringList openedPaths() { return opened(); }
-
-void clearOpenedPaths() { opened().clear(); }
 
 void beep()
 {

@@ -11,9 +11,11 @@ PACKAGES=(
     fonts-noto-core       # Arabic-script glyphs where Tahoma is missing
 )
 
+# ensure_packages [package...]: the given packages, or PACKAGES when none are given.
 ensure_packages() {
-    local missing=()
-    for p in "${PACKAGES[@]}"; do
+    local wanted=("$@") missing=()
+    [ ${#wanted[@]} -eq 0 ] && wanted=("${PACKAGES[@]}")
+    for p in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     if [ ${#missing[@]} -gt 0 ]; then
