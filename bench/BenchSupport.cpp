@@ -1,0 +1,148 @@
+#include "bench/BenchSupport.h"
+
+#include "app/Program.h"
+#include "data/ConnectionSettings.h"
+#include "data/DataUnit.h"
+#include "services/Dialogs.h"
+#include "services/Paths.h"
+
+#include <QAbstractItemModel>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QTableView>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace bench {
+
+void useOffscreenPlatform()
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+QString farmArgument(int argc, char** argv, const QString& benchName)
+{
+    const QFileInfo farm(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
+    if (argc < 2 || !farm.isFile()) {
+        QTextStream(stderr) << "usage: " << benchName << " FARMFILE\n";
+        return QString();
+    }
+    return farm.absoluteFilePath();
+}
+
+double medianMs(const std::function<void()>& work, int runs)
+{
+    QList<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.append(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times.at(times.size() / 2);
+}
+
+Raw::Raw(const QString& file)
+{
+    sqlite3_open_v2(file.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
+}
+
+Raw::~Raw()
+{
+    sqlite3_close(m_db);
+}
+
+int Raw::run(const QString& sql, const QList<QVariant>& bound, QVariant* first)
+{
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK) {
+        QTextStream(stderr) << "raw: " << sqlite3_errmsg(m_db) << "\n";
+        m_sink = -1;
+        return -1;
+    }
+    for (int i = 0; i < bound.size(); ++i) {
+        if (bound.at(i).typeId() == QMetaType::QString) {
+            const QByteArray value = bound.at(i).toString().toUtf8();
+            sqlite3_bind_text(statement, i + 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_int64(statement, i + 1, bound.at(i).toLongLong());
+        }
+    }
+    int rows = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        ++rows;
+        const int columns = sqlite3_column_count(statement);
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(statement, c)) {
+            case SQLITE_INTEGER:
+                m_sink += sqlite3_column_int64(statement, c);
+                break;
+            case SQLITE_FLOAT:
+                m_sink += qint64(sqlite3_column_double(statement, c));
+                break;
+            case SQLITE_TEXT:
+                m_sink += sqlite3_column_bytes16(statement, c);
+                break;
+            default:
+                break;
+            }
+        }
+        if (first)
+            *first = sqlite3_column_int64(statement, 0);
+    }
+    sqlite3_finalize(statement);
+    return rows;
+}
+
+int readScreen(QTableView* grid)
+{
+    QAbstractItemModel* model = grid->model();
+    const int rowHeight = std::max(1, grid->verticalHeader()->defaultSectionSize());
+    const int top = std::max(0, grid->rowAt(0));
+    const int visible = grid->viewport()->height() / rowHeight + 1;
+    int cells = 0;
+    for (int row = top; row < std::min(model->rowCount(), top + visible); ++row)
+        for (int column = 0; column < model->columnCount(); ++column)
+            cells += model->index(row, column).data().isValid() ? 1 : 0;
+    return cells;
+}
+
+void print(QTextStream& out, const QString& name, double ours, double raw)
+{
+    out << name << ": " << QString::number(ours, 'f', 2) << " ms\n";
+    out << name << " raw: " << QString::number(raw, 'f', 2) << " ms\n";
+    out << name << " ratio: " << QString::number(ours / raw, 'f', 2) << "\n";
+    out.flush();
+}
+
+ProgramOnFarm::ProgramOnFarm(const QString& farmFile)
+{
+    const QFileInfo farm(farmFile);
+    ConnectionValues values;
+    values.userName = QStringLiteral("sa");
+    values.server = QStringLiteral("sqlite:") + farm.absolutePath();
+    values.database = farm.fileName();
+    if (!connsettings::writeScrambledFile(m_folder.filePath(QStringLiteral("WTimes.DLL")), values))
+        return;
+    QDir(m_folder.path()).mkdir(QStringLiteral("PRep"));
+    paths::setProgramFolder(m_folder.path() + u'/');
+    qputenv("VETRILO_TRACE_DIR", m_folder.filePath(QStringLiteral("trace")).toLocal8Bit());
+    Dialogs::setScripted(true);
+    m_program = std::make_unique<Program>();
+}
+
+ProgramOnFarm::~ProgramOnFarm() = default;
+
+bool ProgramOnFarm::isOpen() const
+{
+    return m_program && m_program->dm()->isOpen();
+}
+
+} // namespace bench
