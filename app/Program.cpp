@@ -14,6 +14,8 @@
 #include "services/ToolsUnit.h"
 #include "worklist/MainUnit.h"
 
+#include <QScreen>
+
 Program::Program()
 {
     // The order is fixed: the chooser and the services must exist before the data module,
@@ -53,4 +55,11 @@ Program::~Program()
     m_datePicker.reset();
 }
 
-void Program::showMainWindow() { m_main->showMaximized(); }
+void Program::showMainWindow()
+{
+    // Maximising is the window manager's work; without one the window would keep its size hint.
+    // It is given the screen's whole working area first, so it fills the screen either way.
+    if (const QScreen* screen = m_main->screen())
+        m_main->setGeometry(screen->availableGeometry());
+    m_main->showMaximized();
+}

@@ -1,5 +1,6 @@
 #include "app/Program.h"
 #include "services/AppControl.h"
+#include "services/AppIdentity.h"
 
 #include <QApplication>
 #include <QFont>
@@ -8,6 +9,7 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    appidentity::apply();
     QApplication::setLayoutDirection(Qt::RightToLeft);
     QApplication::setFont(QFont(QStringLiteral("Tahoma"), 8));
     Program program;

@@ -1,5 +1,7 @@
 #include "calendar/SolarDate.h"
 
+#include "calendar/Digits.h"
+
 #include <QCalendar>
 #include <QDate>
 
@@ -64,7 +66,7 @@ QString trimmed(const QString& text)
         ++from;
     while (to > from && isControlOrBlank(text.at(to - 1)))
         --to;
-    return text.mid(from, to - from);
+    return digits::toLatin(text.mid(from, to - from));
 }
 
 Failure check(const QString& text)
@@ -87,10 +89,11 @@ Failure check(const QString& text)
     return Failure::None;
 }
 
-QString complete(const QString& text)
+QString complete(const QString& typed)
 {
-    if (check(text) != Failure::None)
-        return text;
+    if (check(typed) != Failure::None)
+        return typed;
+    const QString text = digits::toLatin(typed);
     const qsizetype first = text.indexOf(u'/');
     const qsizetype second = text.indexOf(u'/', first + 1);
     const QString year = trimmed(text.left(first));

@@ -9,9 +9,10 @@ namespace solar {
 
 enum class Failure { None, SlashCount, NonDigit, EmptyPart, Month, Day };
 
-// The validity rules in their order; the text is trimmed of codes 0 to 32 first.
+// The validity rules in their order; the text is trimmed of codes 0 to 32 first (see trimmed).
 Failure check(const QString& text);
-// The text with characters of codes 0 to 32 removed from both ends, as the messages quote it.
+// The text with characters of codes 0 to 32 removed from both ends, as the messages quote it,
+// and its Persian or Arabic-Indic digits read as 0..9.
 QString trimmed(const QString& text);
 // The completed form of a valid text (year from "1300", month and day padded to two digits);
 // an invalid text is returned unchanged.

@@ -5,6 +5,7 @@
 #include "data/MultiUserUnit.h"
 #include "platform/Platform.h"
 #include "services/AppControl.h"
+#include "services/BoxStack.h"
 #include "services/Paths.h"
 #include "services/SqlText.h"
 #include "services/TextFile.h"
@@ -52,7 +53,7 @@ std::unique_ptr<Engine> connectRegister(ConnectionValues* used)
         ConnectionValues start;
         start.database = QStringLiteral("master");
         dialog.setValues(start);
-        if (dialog.exec() != QDialog::Accepted)
+        if (boxstack::exec(dialog) != QDialog::Accepted)
             return nullptr;
         *used = dialog.values();
     }
@@ -102,7 +103,7 @@ ConnectionValues fromRegister()
 
     TMultiUserForm* chooser = TMultiUserForm::instance();
     chooser->setNames(names);
-    if (chooser->exec() != QDialog::Accepted)
+    if (boxstack::exec(*chooser) != QDialog::Accepted)
         return fail();
 
     QSqlQuery query(db);

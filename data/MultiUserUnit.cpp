@@ -1,6 +1,7 @@
 #include "data/MultiUserUnit.h"
 
 #include <QHBoxLayout>
+#include <QShowEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -52,8 +53,23 @@ void TMultiUserForm::setNames(const QStringList& names)
 {
     m_list->clear();
     m_list->addItems(names);
-    // Three columns: the grid width is a third of the list's.
-    m_list->setGridSize(QSize((m_list->viewport()->width() - 4) / 3, m_list->fontMetrics().height() + 6));
+    fitColumns();
+}
+
+void TMultiUserForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    fitColumns();
+}
+
+void TMultiUserForm::fitColumns()
+{
+    // The list's width is known only once the window is laid out: before the first showing the
+    // layout is set to the window's fixed size first.
+    if (QLayout* l = layout())
+        l->activate();
+    const int width = (m_list->contentsRect().width() - 4) / 3;
+    m_list->setGridSize(QSize(qMax(width, 1), m_list->fontMetrics().height() + 6));
 }
 
 QString TMultiUserForm::selectedName() const

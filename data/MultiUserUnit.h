@@ -22,7 +22,13 @@ public:
     void dxButton1Click();
     void RadioGroup1DblClick();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // Three columns across the list as it is laid out now.
+    void fitColumns();
+
     QListWidget* m_list = nullptr;
     QPushButton* m_enter = nullptr;
 };

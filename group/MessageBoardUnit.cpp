@@ -2,6 +2,7 @@
 
 #include "group/BusyIndicator.h"
 #include "platform/Platform.h"
+#include "services/BoxStack.h"
 #include "services/Dialogs.h"
 #include "services/TextFile.h"
 #include "services/WindowLook.h"
@@ -368,11 +369,13 @@ void TMessageBoardForm::dxButton2Click()
 
     QString error;
     if (!textfile::writeLines(path, rows, &error)) {
-        const QString caption = QCoreApplication::applicationName();
-        const QString text =
-            QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), error);
-        Dialogs::message(Dialogs::Kind::Error, caption, text,
-                         [&] { QMessageBox::critical(this, caption, text); });
+        const QString caption = QStringLiteral("خطا");
+        const QString text = QStringLiteral("فايل ساخته نشد : ") + QDir::toNativeSeparators(path) + u'\r' + error;
+        Dialogs::message(Dialogs::Kind::Error, caption, text, [&] {
+            QMessageBox box(QMessageBox::Critical, caption, boxstack::shownText(text), QMessageBox::Ok, this);
+            box.setLayoutDirection(Qt::RightToLeft);
+            boxstack::exec(box);
+        });
         return;
     }
     ExecuteFile(path);
@@ -450,6 +453,11 @@ bool TMessageBoardForm::event(QEvent* event)
         m_paintHeld = true;
         return true;
     }
+    // A window manager that adds the title bar after the board was placed may leave it above the
+    // screen, where the board cannot be taken and moved: put the frame's top on the screen again.
+    if (event->type() == QEvent::Move && isVisible())
+        if (const QScreen* screen = this->screen(); screen && frameGeometry().top() < screen->availableGeometry().top())
+            fitToScreenHeight();
     return QDialog::event(event);
 }
 

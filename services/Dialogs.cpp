@@ -1,5 +1,7 @@
 #include "services/Dialogs.h"
 
+#include "services/BoxStack.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QQueue>
@@ -112,7 +114,12 @@ QString Dialogs::saveFileName(QWidget* parent, const QString& caption, const QSt
 {
     if (!g_scripted) {
         record(Kind::SaveFile, caption, proposed);
-        return QFileDialog::getSaveFileName(parent, caption, proposed, filter);
+        QFileDialog dialog(parent, caption, proposed, filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        if (boxstack::exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        return dialog.selectedFiles().constFirst();
     }
     int type = 0, button = 0;
     QString answer;
@@ -127,7 +134,7 @@ QString Dialogs::saveFileName(QWidget* parent, const QString& caption, const QSt
 void Dialogs::plain(const QString& text)
 {
     message(Kind::Plain, QString(), text, [&] {
-        QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok);
-        box.exec();
+        QMessageBox box(QMessageBox::NoIcon, QString(), boxstack::shownText(text), QMessageBox::Ok);
+        boxstack::exec(box);
     });
 }

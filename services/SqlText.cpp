@@ -1,5 +1,7 @@
 #include "services/SqlText.h"
 
+#include "calendar/Digits.h"
+
 namespace sqltext {
 
 QString quoted(const QString& value)
@@ -9,8 +11,9 @@ QString quoted(const QString& value)
     return u'\'' + inner + u'\'';
 }
 
-QString padBody(const QString& body)
+QString padBody(const QString& typed)
 {
+    const QString body = digits::toLatin(typed);
     if (body.size() >= 5)
         return body;
     return QStringLiteral("00000").left(5 - body.size()) + body;

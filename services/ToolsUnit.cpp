@@ -4,6 +4,7 @@
 #include "calendar/SolarDate.h"
 #include "platform/Platform.h"
 #include "services/AppControl.h"
+#include "services/BoxStack.h"
 #include "services/Dialogs.h"
 #include "services/LogBoard.h"
 #include "services/Paths.h"
@@ -40,7 +41,7 @@ QFont arabicFont(int pointSize) { return ui::windowFont(QFont(QStringLiteral("Ta
 void prepareBox(QMessageBox& box, const QString& caption, const QString& text)
 {
     box.setWindowTitle(caption);
-    box.setText(text);
+    box.setText(boxstack::shownText(text));
     box.setLayoutDirection(Qt::RightToLeft);
     box.setTextFormat(Qt::PlainText);
 }
@@ -54,7 +55,7 @@ void showBackBox(QMessageBox::Icon icon, const QString& caption, const QString& 
     QPushButton* back = box.addButton(QStringLiteral("بازگشت"), QMessageBox::AcceptRole);
     box.setDefaultButton(back);
     box.setEscapeButton(back);
-    box.exec();
+    boxstack::exec(box);
 }
 
 QString leftTrimBlanks(const QString& text)
@@ -150,7 +151,7 @@ int TTools::AskYesNo(const QString& question)
         QPushButton* no = box.addButton(QStringLiteral("خير"), QMessageBox::NoRole);
         box.setDefaultButton(yes);
         box.setEscapeButton(no);
-        box.exec();
+        boxstack::exec(box);
         if (box.clickedButton() == yes)
             return Dialogs::Yes;
         if (box.clickedButton() == no)
@@ -176,15 +177,26 @@ void TTools::ShowBoxMessage(const QString& text)
         layout->addWidget(icon);
         layout->addWidget(m_waitText, 1);
         box->adjustSize();
-        box->setFixedSize(box->width(), 53);
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            box->move(screen->availableGeometry().center() - box->rect().center());
+        m_waitWidth = box->width();
+        fitWaitBox(box);
         box->show();
         m_waitBox = box;
+        boxstack::yieldToBoxes(box);
     }
-    if (!text.isEmpty())
-        m_waitText->setText(text);
+    if (!text.isEmpty()) {
+        m_waitText->setText(boxstack::shownText(text));
+        fitWaitBox(m_waitBox);
+    }
     QCoreApplication::processEvents();
+}
+
+void TTools::fitWaitBox(QWidget* box) const
+{
+    // 53 pixels high and as wide as the first text, unless a later text needs more room.
+    const QSize wanted = box->sizeHint();
+    box->setFixedSize(qMax(m_waitWidth, wanted.width()), qMax(53, wanted.height()));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        box->move(screen->availableGeometry().center() - box->rect().center());
 }
 
 void TTools::ShowBoxClose()
@@ -216,7 +228,7 @@ bool TTools::InQuery(const QString& prompt, QString& value)
             const double unitY = metrics.height() / 8.0;
             auto hx = [&](int units) { return int(units * unitX + 0.5); };
             auto vy = [&](int units) { return int(units * unitY + 0.5); };
-            auto* label = new QLabel(prompt, &dialog);
+            auto* label = new QLabel(boxstack::shownText(prompt), &dialog);
             label->setWordWrap(true);
             label->setGeometry(hx(8), vy(8), hx(164), label->heightForWidth(hx(164)));
             auto* edit = new QLineEdit(&dialog);
@@ -236,7 +248,7 @@ bool TTools::InQuery(const QString& prompt, QString& value)
             QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
             QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
             dialog.setFixedSize(width, ok->geometry().bottom() + 13);
-            if (dialog.exec() != QDialog::Accepted)
+            if (boxstack::exec(dialog) != QDialog::Accepted)
                 return false;
             *v = edit->text();
             return true;

@@ -70,10 +70,13 @@ public:
     void refreshFarsiToday();
 
 private:
+    void fitWaitBox(QWidget* box) const;
+
     QString m_connectionName;
     QStringList m_returnParams;
     QString m_farsiTodayText;
     QPointer<QWidget> m_waitBox;
     QLabel* m_waitText = nullptr;
+    int m_waitWidth = 0; // the width the first text gave the wait box
     LogBoard* m_board = nullptr;
 };

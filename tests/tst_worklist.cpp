@@ -17,6 +17,8 @@
 #include "worklist/WorkListColumns.h"
 
 #include <QCheckBox>
+#include <QScreen>
+#include <QWheelEvent>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -121,6 +123,10 @@ private slots:
     void filterFileProblems_data();
     void filterFileProblems();
     void allTabOfBottomStrip();
+    void wheelLeavesTabs();
+    void filterNameRefused_data();
+    void filterNameRefused();
+    void closingTheWindowEnds();
     void demoFiltersApply();
     void newFilterStartsEditor_data();
     void newFilterStartsEditor();
@@ -292,7 +298,11 @@ void TestWorkList::layout()
     START();
     QCOMPARE(form()->layoutDirection(), Qt::RightToLeft);
     QVERIFY(form()->isMaximized());
+    // Filling the screen does not wait for a window manager to maximise the window.
+    QCOMPARE(form()->frameGeometry().size(), form()->screen()->availableGeometry().size());
     QVERIFY(!m_program->tools()->waitBox());
+    // A body number typed at once goes to the body box.
+    QTRY_COMPARE(QApplication::focusWidget(), bodyBox());
 
     // Protocols along the top, levels on the left edge, saved filters along the bottom.
     const QRect gridBox(grid()->mapTo(form(), QPoint()), grid()->size());
@@ -526,13 +536,17 @@ void TestWorkList::bodySearch_data()
     QTest::addColumn<QString>("typed");  // "<listed>" for a listed cow's body without its zeros
     QTest::addColumn<bool>("filterOut"); // choose a protocol the cow is not in
     QTest::addColumn<bool>("details");
+    QTest::addColumn<char16_t>("zero"); // the digit zero of the keyboard that types the number
 
-    QTest::newRow("listed cow, details") << "<listed>" << false << true;
-    QTest::newRow("listed cow, no details") << "<listed>" << false << false;
-    QTest::newRow("filtered out") << "<listed>" << true << true;
-    QTest::newRow("short number padded") << "12" << false << true;
-    QTest::newRow("long number kept") << "123456" << false << true;
-    QTest::newRow("empty box") << "" << false << true;
+    QTest::newRow("listed cow, details") << "<listed>" << false << true << u'0';
+    QTest::newRow("listed cow, no details") << "<listed>" << false << false << u'0';
+    QTest::newRow("listed cow, Persian digits") << "<listed>" << false << true << u'\u06F0';
+    QTest::newRow("listed cow, Arabic-Indic digits") << "<listed>" << false << true << u'\u0660';
+    QTest::newRow("filtered out") << "<listed>" << true << true << u'0';
+    QTest::newRow("short number padded") << "12" << false << true << u'0';
+    QTest::newRow("short Persian number padded") << "12" << false << true << u'\u06F0';
+    QTest::newRow("long number kept") << "123456" << false << true << u'0';
+    QTest::newRow("empty box") << "" << false << true << u'0';
 }
 
 void TestWorkList::bodySearch()
@@ -540,6 +554,7 @@ void TestWorkList::bodySearch()
     QFETCH(QString, typed);
     QFETCH(bool, filterOut);
     QFETCH(bool, details);
+    QFETCH(char16_t, zero);
     START();
     // A cow of the list's last enrolment: its row lies beyond what the grid has shown.
     const int bodyColumn = list()->fieldIndex(QStringLiteral("Body"));
@@ -572,7 +587,11 @@ void TestWorkList::bodySearch()
 
     bodyBox()->setFocus();
     bodyBox()->clear();
-    QTest::keyClicks(bodyBox(), typed);
+    for (const QChar c : std::as_const(typed)) {
+        const int digit = c.unicode() - u'0';
+        QTest::sendKeyEvent(QTest::Click, bodyBox(), Qt::Key(Qt::Key_0 + digit), QString(QChar(zero + digit)),
+                            Qt::NoModifier);
+    }
     QTest::keyClick(bodyBox(), Qt::Key_Return);
 
     QCOMPARE(bodyBox()->text(), expected);
@@ -585,6 +604,10 @@ void TestWorkList::bodySearch()
     QCOMPARE(m_program->board()->lines().size(), shown ? 28 : 0);
     if (shown)
         QCOMPARE(m_program->board()->lines().at(2), QStringLiteral("بدن") + u'=' + expected);
+    // The details show beside the list; the next number typed still goes to the body box.
+    QCOMPARE(m_program->board()->isVisible(), shown);
+    QTRY_COMPARE(QApplication::focusWidget(), bodyBox());
+    QCOMPARE(bodyBox()->selectedText(), expected);
 }
 
 void TestWorkList::detailsListAllColumns_data()
@@ -728,7 +751,8 @@ void TestWorkList::filterFileProblems()
 
     const QStringList errors = errorBoxes();
     QCOMPARE(errors.size(), 1);
-    QCOMPARE(filters()->currentIndex(), 2);
+    // An unreadable file leaves its tab chosen; a refused text leaves the whole list, and "all".
+    QCOMPARE(filters()->currentIndex(), removeFile ? 2 : 0);
     QVERIFY(!appcontrol::endRequested());
     if (removeFile) {
         // The list keeps the filter it had.
@@ -757,17 +781,83 @@ void TestWorkList::allTabOfBottomStrip()
     clickTab(protocols(), 1); // rebuilds the strip, which now holds the file
     writeFilter(QStringLiteral("Two"), "PCurLevel=2\r\n");
     QCOMPARE(filters()->count(), 3); // files show at the next rebuild only
-    clickTab(filters(), 1);          // "new" without an editor leaves the filter alone
+    clickTab(filters(), 2);
+    const QString fileFilter = list()->filterText();
+    clickTab(filters(), 1); // "new" without an editor leaves the filter alone, and its tab shown
     QCOMPARE(Dialogs::shownTexts(), QStringList{kNoEditor});
-    QVERIFY(list()->filtered());
+    QCOMPARE(list()->filterText(), fileFilter);
+    QCOMPARE(filters()->currentIndex(), 2);
 
     clickTab(filters(), 0);
     QVERIFY(!list()->filtered());
     QCOMPARE(list()->rowCount(), all);
-    QCOMPARE(protocols()->currentIndex(), 1);
-    QVERIFY(grid()->isColumnHidden(worklist::kProNameColumn));
     QCOMPARE(filters()->currentIndex(), 0);
     QCOMPARE(filters()->count(), 4);
+}
+
+void TestWorkList::wheelLeavesTabs()
+{
+    START();
+    writeFilter(QStringLiteral("One"), "PCurLevel=1\r\n");
+    rebuildFilterStrip();
+    for (QTabBar* tabs : {protocols(), levels(), filters()}) {
+        const int before = tabs->currentIndex();
+        for (const int delta : {-120, 120, -120}) {
+            const QPoint at = tabs->tabRect(0).center();
+            QWheelEvent wheel(at, tabs->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(tabs, &wheel);
+        }
+        QCOMPARE(tabs->currentIndex(), before);
+    }
+    QVERIFY(!list()->filtered());
+    QVERIFY(Dialogs::shown().isEmpty()); // "new" did not start its questions
+}
+
+void TestWorkList::filterNameRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    const QString characters = QStringLiteral("نام فيلتر نبايد اين نويسه ها را داشته باشد : ");
+    QTest::newRow("climbs out of the folder") << "../../x" << characters;
+    QTest::newRow("back slash") << "a\\b" << characters;
+    QTest::newRow("double quote") << "a\"b" << characters;
+    QTest::newRow("colon") << "c:x" << characters;
+    QTest::newRow("star and question mark") << "a*?" << characters;
+    QTest::newRow("dot cuts the tab caption") << "a.b" << characters;
+    QTest::newRow("control character") << QStringLiteral("a\tb") << QStringLiteral("نام فيلتر نويسه كنترلي دارد");
+    QTest::newRow("trailing blank") << "Heifers " << QStringLiteral("نام فيلتر نبايد با فاصله تمام شود");
+    QTest::newRow("device name") << "con" << QStringLiteral("اين نام در ويندوز نام يك دستگاه است : con");
+    QTest::newRow("numbered device name") << "LPT3" << QStringLiteral("اين نام در ويندوز نام يك دستگاه است : LPT3");
+}
+
+void TestWorkList::filterNameRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    START();
+    const QString args = folder() + QStringLiteral("editor-args.txt");
+    QVERIFY(writeRecorder(folder() + QStringLiteral("Plugin/Npp.exe"), args));
+    // Refused, asked again, and a good name is taken.
+    Dialogs::queueText(name);
+    Dialogs::queueText(QStringLiteral("گاوهاي تازه زا"));
+    clickTab(filters(), 1);
+
+    const QList<Dialogs::Shown> shown = Dialogs::shown();
+    QCOMPARE(shown.size(), 3);
+    QCOMPARE(shown.at(1).kind, Dialogs::Kind::Information);
+    QVERIFY2(shown.at(1).text.startsWith(reason), qPrintable(shown.at(1).text));
+    QCOMPARE(shown.at(2).kind, Dialogs::Kind::Input);
+    QTRY_VERIFY(QFile::exists(args));
+    QCOMPARE(readUtf8Lines(args).constLast(), folder() + QStringLiteral("PRep/گاوهاي تازه زا.Pro"));
+}
+
+void TestWorkList::closingTheWindowEnds()
+{
+    START();
+    // The window manager's close box or Alt+F4 goes the exit button's way.
+    QVERIFY(form()->close());
+    QVERIFY(appcontrol::endRequested());
 }
 
 void TestWorkList::demoFiltersApply()
@@ -826,7 +916,8 @@ void TestWorkList::newFilterStartsEditor()
 
     clickTab(filters(), 1);
 
-    QCOMPARE(filters()->currentIndex(), 1);
+    // The strip shows the filter in force: the editor started on "new", else "all" as before.
+    QCOMPARE(filters()->currentIndex(), editor && answered ? 1 : 0);
     if (!editor) {
         QCOMPARE(Dialogs::shownTexts(), QStringList{kNoEditor});
         QVERIFY(list()->filtered());
@@ -850,6 +941,12 @@ void TestWorkList::newFilterStartsEditor()
                           folder() + QStringLiteral("PRep/Heifers.Pro")}));
     QVERIFY(QFileInfo(folder() + QStringLiteral("PRep")).isDir());
     QVERIFY(!QFile::exists(folder() + QStringLiteral("PRep/Heifers.Pro"))); // the editor writes it
+
+    // "All" from here shows every enrolment; the level strip keeps its choice and its column.
+    clickTab(filters(), 0);
+    QVERIFY(!list()->filtered());
+    QCOMPARE(levels()->currentIndex(), 1);
+    QVERIFY(grid()->isColumnHidden(worklist::kPCurLevelColumn));
 }
 
 void TestWorkList::ctrlClickOpensFile_data()

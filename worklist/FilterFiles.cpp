@@ -59,3 +59,31 @@ QStringList reportDefinition(const QList<ReportColumn>& columns, bool filtered, 
 }
 
 } // namespace filterfiles
+
+namespace filterfiles {
+
+QString filterNameRefusal(const QString& name)
+{
+    if (name.trimmed().isEmpty())
+        return QStringLiteral("نام فيلتر خالي است");
+    static const QString forbidden = QStringLiteral("\\/:*?\"<>|.");
+    for (const QChar c : name) {
+        if (c.unicode() < 32)
+            return QStringLiteral("نام فيلتر نويسه كنترلي دارد");
+        if (forbidden.contains(c))
+            return QStringLiteral("نام فيلتر نبايد اين نويسه ها را داشته باشد : ") + forbidden.split(QString(), Qt::SkipEmptyParts).join(u' ');
+    }
+    if (name.endsWith(u' '))
+        return QStringLiteral("نام فيلتر نبايد با فاصله تمام شود");
+    static const QStringList devices = [] {
+        QStringList list{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"), QStringLiteral("NUL")};
+        for (int i = 1; i <= 9; ++i)
+            list << QStringLiteral("COM%1").arg(i) << QStringLiteral("LPT%1").arg(i);
+        return list;
+    }();
+    if (devices.contains(name.trimmed(), Qt::CaseInsensitive))
+        return QStringLiteral("اين نام در ويندوز نام يك دستگاه است : ") + name.trimmed();
+    return {};
+}
+
+} // namespace filterfiles

@@ -21,6 +21,12 @@ QString filterTextOfLines(const QStringList& lines);
 // The tab caption of a filter file: its name up to, not including, the first ".".
 QString captionOfFileName(const QString& fileName);
 
+// Why a name typed for a new filter file cannot be used, or an empty text when it can. The name
+// becomes a file name on every system the farm runs on and, up to its first ".", a tab caption,
+// so it holds no path separator, no character a Windows file name cannot hold, no control
+// character and no "."; it is not a name Windows keeps for a device; it is not blank.
+QString filterNameRefusal(const QString& name);
+
 // The argument text for the editor: its five switches, each quoted and followed by one blank,
 // then the quoted path of the file to edit.
 QString editorArguments(const QString& filePath);

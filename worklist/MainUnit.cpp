@@ -4,6 +4,7 @@
 #include "data/WorkListModel.h"
 #include "protocols/ProDefineUnit.h"
 #include "services/AppControl.h"
+#include "services/AppIdentity.h"
 #include "services/LogBoard.h"
 #include "services/Paths.h"
 #include "services/SideBar.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -350,17 +352,30 @@ void TMainForm::runItemAction(int item)
         action();
 }
 
-void TMainForm::applyWorkListFilter(const QString& text)
+bool TMainForm::applyWorkListFilter(const QString& text)
 {
     WorkListModel* model = workList();
     if (!model)
-        return;
+        return false;
     if (model->applyFilter(text))
-        return;
+        return true;
     // A saved filter with a mistake: say what the engine said and show the whole list.
     const QString error = model->lastError().text();
     model->setFiltered(false);
     TTools::instance()->ShowExceptMsg(QStringLiteral("خطا در اجراي دستور") + u'\r' + text, error);
+    return false;
+}
+
+void TMainForm::showFilterInForce()
+{
+    selectTab(m_filters, m_filterInForce);
+}
+
+void TMainForm::focusBodyBox()
+{
+    activateWindow();
+    m_bodyEdit->setFocus(Qt::OtherFocusReason);
+    m_bodyEdit->selectAll();
 }
 
 // ---------------------------------------------------------------- show step and filters
@@ -389,7 +404,7 @@ void TMainForm::FormShow()
     RefreshIt();
     setBodyBoxColour(kFoundColour);
     tools->refreshFarsiToday();
-    m_about->setText(QStringLiteral("نرم افزاركنترل دام در پروتكل") + u'\n' +
+    m_about->setText(appidentity::toolName() + u'\n' +
                      QCoreApplication::applicationVersion());
     selectTab(m_protocols, kAllTab);
     m_sideBar->setItemEnabled(EnterCow, false);
@@ -408,11 +423,14 @@ void TMainForm::FormShow()
     for (int row = 0; row < names->rowCount(); ++row)
         m_protocols->addTab(names->record(row).value(0).toString());
     tools->ShowBoxClose();
+    // A body number typed as soon as the list shows goes to the body box.
+    focusBodyBox();
 }
 
 void TMainForm::RefreshIt()
 {
     selectTab(m_filters, kAllTab);
+    m_filterInForce = kAllTab;
     while (m_filters->count() > 0)
         m_filters->removeTab(0);
     m_filters->addTab(kAll);
@@ -472,8 +490,11 @@ void TMainForm::Edit1KeyPress(int key)
     if (row >= 0) {
         setCurrentRow(row);
         setBodyBoxColour(kFoundColour);
-        if (m_showDetails->isChecked())
+        if (m_showDetails->isChecked()) {
             CRDBGrid1DblClick();
+            // The details are there to be read: the next body number still goes to the body box.
+            focusBodyBox();
+        }
     } else {
         setBodyBoxColour(kNotFoundColour);
     }
@@ -546,6 +567,13 @@ void TMainForm::dxButton2Click()
     appcontrol::requestEnd();
 }
 
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    // The window manager's close box or Alt+F4 ends the program as the exit button does.
+    event->accept();
+    dxButton2Click();
+}
+
 // ---------------------------------------------------------------- saved filters and the editor
 
 void TMainForm::ProgTabChange()
@@ -562,18 +590,22 @@ void TMainForm::ProgTabChange()
     if (tab == kNewTab) {
         if (!QFileInfo::exists(m_folder + kEditor)) {
             tools->ShowMsg(QStringLiteral("برنامه ويرايش روي اين سيستم نصب نشده است "));
+            showFilterInForce();
             return;
         }
         QString name;
-        if (!tools->InQuery(QStringLiteral("نام فيلتر را مشخص كنيد "), name)) {
+        if (!askFilterName(&name)) {
             if (model)
                 model->setFiltered(false);
+            selectTab(m_filters, kAllTab);
+            m_filterInForce = kAllTab;
             return;
         }
         const QString folder = m_folder + kFilterFolder;
         if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
             tools->ShowMsg(QStringLiteral("قادر يه ايجاد \r") + nativePath(m_folder + kFilterFolder + u'/') +
                            u'\r' + QStringLiteral("نيستم !!! "));
+            showFilterInForce();
             return;
         }
         startEditor(folder + u'/' + name + kFilterSuffix);
@@ -591,12 +623,16 @@ void TMainForm::ProgTabChange()
         filterfiles::replaceDatePlaceholder(filterfiles::filterTextOfLines(lines), tools->FarsiToday());
     selectTab(m_protocols, kAllTab);
     selectTab(m_levels, kAllTab);
-    applyWorkListFilter(text);
+    // A filter the engine refuses leaves the whole list, and the strip says so.
+    m_filterInForce = applyWorkListFilter(text) ? tab : kAllTab;
+    showFilterInForce();
 }
 
-void TMainForm::ProgTabMouseUp(Qt::MouseButton, Qt::KeyboardModifiers modifiers)
+void TMainForm::ProgTabMouseUp(Qt::MouseButton, Qt::KeyboardModifiers modifiers, int releasedOver)
 {
-    if (!(modifiers & Qt::ControlModifier) || m_filters->currentIndex() == kNewTab)
+    // A click on "new" whose question was cancelled has already put the strip back on "all": the
+    // release over "new" opens nothing.
+    if (!(modifiers & Qt::ControlModifier) || m_filters->currentIndex() == kNewTab || releasedOver == kNewTab)
         return;
     if (!QFileInfo::exists(m_folder + kEditor)) {
         TTools::instance()->ShowMsg(QStringLiteral("برنامه ويرايش روي اين سيستم نصب نشده است "));
@@ -604,6 +640,19 @@ void TMainForm::ProgTabMouseUp(Qt::MouseButton, Qt::KeyboardModifiers modifiers)
     }
     startEditor(m_folder + kFilterFolder + u'/' + m_filters->tabText(m_filters->currentIndex()) +
                 kFilterSuffix);
+}
+
+bool TMainForm::askFilterName(QString* name)
+{
+    TTools* tools = TTools::instance();
+    for (;;) {
+        if (!tools->InQuery(QStringLiteral("نام فيلتر را مشخص كنيد "), *name))
+            return false;
+        const QString refusal = filterfiles::filterNameRefusal(*name);
+        if (refusal.isEmpty())
+            return true;
+        tools->ShowMsg(refusal);
+    }
 }
 
 void TMainForm::startEditor(const QString& filePath)

@@ -83,7 +83,7 @@ public:
     bool FormKeyDown(int key);
     void dxButton2Click();
     void ProgTabChange();
-    void ProgTabMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    void ProgTabMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int releasedOver = -1);
     void dxWinXPBar1Items0Click();
     void dxWinXPBar1Items1Click();
     void dxWinXPBar1Items2Click();
@@ -94,6 +94,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -102,9 +103,15 @@ private:
     void bindGrid();
     void setBodyBoxColour(const QColor& colour);
     // Applies a filter text to the work list; an empty text switches the filter off. A text the
-    // engine refuses is reported and leaves the list unfiltered.
-    void applyWorkListFilter(const QString& text);
+    // engine refuses is reported and leaves the list unfiltered: the answer is then false.
+    bool applyWorkListFilter(const QString& text);
+    // The bottom strip shows the saved filter in force again after a choice that changed nothing.
+    void showFilterInForce();
+    // The body box takes the keys, its text selected, as when the window opens.
+    void focusBodyBox();
     void startEditor(const QString& filePath);
+    // Asks for a new filter's name until one that can name a file is given; false when cancelled.
+    bool askFilterName(QString* name);
     void runItemAction(int item);
     WorkListModel* workList() const;
 
@@ -121,6 +128,7 @@ private:
     QPushButton* m_exit = nullptr;
     QString m_folder;
     bool m_shown = false;
+    int m_filterInForce = 0; // the bottom strip's tab whose filter the list shows
     QHash<int, std::function<void()>> m_itemActions;
     std::function<void()> m_groupModeAction;
 };

@@ -1,6 +1,7 @@
 #include "worklist/UserTabBar.h"
 
 #include <QMouseEvent>
+#include <QWheelEvent>
 
 UserTabBar::UserTabBar(QWidget* parent) : QTabBar(parent) {}
 
@@ -22,7 +23,7 @@ void UserTabBar::mousePressEvent(QMouseEvent* event)
 void UserTabBar::mouseReleaseEvent(QMouseEvent* event)
 {
     asUser([&] { QTabBar::mouseReleaseEvent(event); });
-    emit mouseReleased(event->button(), event->modifiers());
+    emit mouseReleased(event->button(), event->modifiers(), tabAt(event->position().toPoint()));
 }
 
 void UserTabBar::keyPressEvent(QKeyEvent* event)
@@ -33,6 +34,8 @@ void UserTabBar::keyPressEvent(QKeyEvent* event)
 #if QT_CONFIG(wheelevent)
 void UserTabBar::wheelEvent(QWheelEvent* event)
 {
-    asUser([&] { QTabBar::wheelEvent(event); });
+    // A wheel turned while reading the list must not change the filter: the strips change only by
+    // a click or a key.
+    event->ignore();
 }
 #endif

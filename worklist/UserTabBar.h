@@ -3,8 +3,8 @@
 #include <QTabBar>
 
 // A tab strip that tells the user's choices apart from changes made in code: userSelected is
-// emitted only when a click, a key or the wheel changes the current tab, so a handler connected to
-// it never runs when the program selects, adds or removes tabs.
+// emitted only when a click or a key changes the current tab, so a handler connected to it never
+// runs when the program selects, adds or removes tabs. The wheel does not change the tab.
 class UserTabBar final : public QTabBar
 {
     Q_OBJECT
@@ -14,8 +14,8 @@ public:
 
 signals:
     void userSelected(int index);
-    // A mouse button was released over the strip.
-    void mouseReleased(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    // A mouse button was released over the strip, over the given tab (-1 between tabs).
+    void mouseReleased(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int tab);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
