@@ -9,6 +9,7 @@ PACKAGES=(
     libsqlite3-dev        # the raw engine: procedures on SQLite and the benchmark baseline
     sqlite3               # the staging test looks into the demo farm with it
     fonts-noto-core       # Arabic-script glyphs where Tahoma is missing
+    qt6-translations-l10n # Qt's own words (standard dialogs and buttons) in Persian
 )
 
 # ensure_packages [package...]: the given packages, or PACKAGES when none are given.
