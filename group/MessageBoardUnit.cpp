@@ -279,12 +279,18 @@ void TMessageBoardForm::StartRecording(bool rightToLeft, const QString& title)
     m_rows->clear();
     m_back->setEnabled(false);
     m_save->setEnabled(false);
-    if (!isVisible())
+    // A hidden board is placed before it shows: the window manager then puts its frame, title bar
+    // included, where it was asked to, instead of hanging the title bar above the screen.
+    const bool wasHidden = !isVisible();
+    if (wasHidden) {
+        fitToScreenHeight();
         show();
+    }
     m_busy->show();
     m_busy->tick();
     m_back->repaint();
-    fitToScreenHeight();
+    if (!wasHidden)
+        fitToScreenHeight();
 }
 
 void TMessageBoardForm::PostThisMessage(const QString& key, const QString& value)
