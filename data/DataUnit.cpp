@@ -75,6 +75,7 @@ void TDm::DataModuleCreate()
         return;
     }
     tools->setServerConnection(QString::fromLatin1(kConnectionName));
+    tools->setInfoTable(m_engine->tableName(QStringLiteral("Dbo.Info")));
 
     installer::runFirstRunInstallation(*tools, paths::programFolder());
 

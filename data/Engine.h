@@ -25,6 +25,9 @@ public:
     virtual bool procedureReady(const QSqlDatabase& db, QString* error) = 0;
     // Runs the procedure with today's solar date.
     virtual bool computeDis(const QSqlDatabase& db, const QString& today, QString* error) = 0;
+    // The name under which the engine finds a table that the suite's routines name with its owner
+    // ("Dbo.Info"): SQLite has no owners, so the owner is dropped there.
+    virtual QString tableName(const QString& ownedName) const { return ownedName; }
     // A SELECT that ends in its ORDER BY, limited to count rows after the first offset.
     virtual QString limited(const QString& select, int count, int offset) const;
     // The LIMIT form, which SQLite and most engines take.

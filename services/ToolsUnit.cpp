@@ -6,6 +6,7 @@
 #include "services/AppControl.h"
 #include "services/BoxStack.h"
 #include "services/Dialogs.h"
+#include "services/InfoSettings.h"
 #include "services/LogBoard.h"
 #include "services/Paths.h"
 #include "services/ScriptText.h"
@@ -351,6 +352,41 @@ bool TTools::IsTableExist(const QString& tableName)
 {
     return ExecSql(QStringLiteral("SELECT * FROM sysobjects WHERE (name = ") + sqltext::quoted(tableName) +
                    QStringLiteral(") And XType=") + sqltext::quoted(QStringLiteral("U"))) > 0;
+}
+
+// ---------------------------------------------------------------- settings and comment lists
+
+void TTools::setInfoTable(const QString& tableName) { m_infoTable = tableName; }
+
+QString TTools::ReadInformation(const QString& group, const QString& key)
+{
+    QString value;
+    QString error;
+    if (infosettings::read(ServerConnection(), m_infoTable, group, key, &value, &error))
+        return value;
+    ShowExceptMsg(QStringLiteral("خطا در اجراي دستور"), error);
+    return infosettings::noAnswer();
+}
+
+bool TTools::WriteInformation(const QString& group, const QString& key, const QString& value,
+                              const QString& description)
+{
+    QString error;
+    if (infosettings::write(ServerConnection(), m_infoTable, group, key, value, description, &error))
+        return true;
+    ShowExceptMsg(QStringLiteral("خطا در اجراي دستور"), error);
+    return false;
+}
+
+bool TTools::Cow_FillWithFirstComments(const QString& caption, QStringList& list)
+{
+    list.clear();
+    QString error;
+    if (infosettings::recordCommentGroup(ServerConnection(), m_infoTable, caption, &error) &&
+        infosettings::activeComments(ServerConnection(), caption, &list, &error))
+        return true;
+    ShowExceptMsg(QStringLiteral("خطا در اجراي دستور"), error);
+    return false;
 }
 
 bool TTools::DoScriptFromfile(const QString& caption, const QString& fileName)

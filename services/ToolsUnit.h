@@ -54,6 +54,14 @@ public:
     bool IsTableExist(const QString& tableName);
     QStringList& ReturnParams() { return m_returnParams; }
 
+    // The suite's settings and comment lists (InfoSettings). A failure is shown with the engine's
+    // reason: reading then gives NOTANSWER, writing and filling false.
+    void setInfoTable(const QString& tableName);
+    QString ReadInformation(const QString& group, const QString& key);
+    bool WriteInformation(const QString& group, const QString& key, const QString& value,
+                          const QString& description);
+    bool Cow_FillWithFirstComments(const QString& caption, QStringList& list);
+
     // Runs a setup script batch by batch, logging each on the board.
     bool DoScriptFromfile(const QString& caption, const QString& fileName);
 
@@ -73,6 +81,7 @@ private:
     void fitWaitBox(QWidget* box) const;
 
     QString m_connectionName;
+    QString m_infoTable = QStringLiteral("Dbo.Info");
     QStringList m_returnParams;
     QString m_farsiTodayText;
     QPointer<QWidget> m_waitBox;
