@@ -48,9 +48,10 @@ double medianMs(const std::function<void()>& work, int runs)
     return times.at(times.size() / 2);
 }
 
-Raw::Raw(const QString& file)
+Raw::Raw(const QString& file, bool writable)
 {
-    sqlite3_open_v2(file.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2(file.toUtf8().constData(), &m_db, writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY,
+                    nullptr);
 }
 
 Raw::~Raw()
@@ -65,6 +66,7 @@ int Raw::run(const QString& sql, const QList<QVariant>& bound, QVariant* first)
     if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK) {
         QTextStream(stderr) << "raw: " << sqlite3_errmsg(m_db) << "\n";
         m_sink = -1;
+        m_failed = true;
         return -1;
     }
     for (int i = 0; i < bound.size(); ++i) {
@@ -76,7 +78,8 @@ int Raw::run(const QString& sql, const QList<QVariant>& bound, QVariant* first)
         }
     }
     int rows = 0;
-    while (sqlite3_step(statement) == SQLITE_ROW) {
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
         ++rows;
         const int columns = sqlite3_column_count(statement);
         for (int c = 0; c < columns; ++c) {
@@ -98,6 +101,12 @@ int Raw::run(const QString& sql, const QList<QVariant>& bound, QVariant* first)
             *first = sqlite3_column_int64(statement, 0);
     }
     sqlite3_finalize(statement);
+    if (rc != SQLITE_DONE) {
+        QTextStream(stderr) << "raw: " << sqlite3_errmsg(m_db) << "\n";
+        m_sink = -1;
+        m_failed = true;
+        return -1;
+    }
     return rows;
 }
 
