@@ -3,6 +3,7 @@
 #include "app/Program.h"
 #include "data/ConnectionSettings.h"
 #include "data/DataUnit.h"
+#include "data/WorkListModel.h"
 #include "services/Dialogs.h"
 #include "services/Paths.h"
 
@@ -108,6 +109,20 @@ int Raw::run(const QString& sql, const QList<QVariant>& bound, QVariant* first)
         return -1;
     }
     return rows;
+}
+
+QString columnList(const WorkListModel* list)
+{
+    QStringList names;
+    for (int i = 0; i < list->record().count(); ++i)
+        names.append(u'"' + list->record().fieldName(i) + u'"');
+    return names.join(QStringLiteral(", "));
+}
+
+QString firstPage(const WorkListModel* list)
+{
+    return QStringLiteral("SELECT ") + columnList(list) +
+           QStringLiteral(" FROM P_vWork ORDER BY \"ProID\" LIMIT %1").arg(WorkListModel::kPageSize);
 }
 
 int readScreen(QTableView* grid)

@@ -11,6 +11,7 @@
 
 class Program;
 class QTableView;
+class WorkListModel;
 struct sqlite3;
 
 namespace bench {
@@ -45,6 +46,11 @@ private:
     qint64 m_sink = 0;
     bool m_failed = false;
 };
+
+// The work list's columns, quoted and joined for a SELECT, and the engine's query for its first
+// page without a filter.
+QString columnList(const WorkListModel* list);
+QString firstPage(const WorkListModel* list);
 
 // The first screen of the grid: every cell of the rows the viewport shows.
 int readScreen(QTableView* grid);

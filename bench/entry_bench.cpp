@@ -16,7 +16,6 @@
 #include "calendar/SolarDate.h"
 #include "data/DataUnit.h"
 #include "data/Enrolments.h"
-#include "data/WorkListModel.h"
 #include "services/ToolsUnit.h"
 #include "worklist/MainUnit.h"
 
@@ -24,7 +23,6 @@
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -94,12 +92,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const WorkListModel* list = program.dm()->TP_VWork();
-    QStringList names;
-    for (int i = 0; i < list->record().count(); ++i)
-        names.append(u'"' + list->record().fieldName(i) + u'"');
-    const QString firstPage = QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) +
-                              QStringLiteral(" FROM P_vWork ORDER BY \"ProID\" LIMIT %1").arg(WorkListModel::kPageSize);
+    const QString firstPage = bench::firstPage(program.dm()->TP_VWork());
     const QString doctor = QStringLiteral("دكتر مرادي");
 
     bench::Raw raw(engine, true);
