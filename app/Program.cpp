@@ -26,6 +26,7 @@ Program::Program()
     m_multiUser = std::make_unique<TMultiUserForm>();
     m_tools = std::make_unique<TTools>();
     m_tools->setBoard(m_board.get());
+    m_tools->setDatePicker(m_datePicker.get());
     m_tools->FormCreate();
     m_dm = std::make_unique<TDm>();
     m_nextLevel = std::make_unique<TNextLevlForm>();

@@ -5,6 +5,7 @@
 #include "platform/Platform.h"
 #include "services/AppControl.h"
 #include "services/BoxStack.h"
+#include "services/DatePicking.h"
 #include "services/Dialogs.h"
 #include "services/InfoSettings.h"
 #include "services/LogBoard.h"
@@ -471,3 +472,18 @@ QString TTools::CompleateDate(const QString& date)
 }
 
 QString TTools::ToFarsiDate(const QString& gregorian) { return solar::fromGregorianText(gregorian); }
+
+void TTools::setDatePicker(DatePicking* picker) { m_datePicker = picker; }
+
+void TTools::PickDateFromDate(QLineEdit* edit)
+{
+    if (!m_datePicker || !edit)
+        return;
+    const QString text = edit->text();
+    if (!IsBlank(text) && IsValidDate(text))
+        m_datePicker->setDateText(text);
+    else if (!m_farsiTodayText.isEmpty())
+        m_datePicker->setDateText(m_farsiTodayText);
+    if (m_datePicker->pick())
+        edit->setText(m_datePicker->pickedDate());
+}

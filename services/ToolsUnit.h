@@ -5,8 +5,10 @@
 #include <QSqlDatabase>
 #include <QStringList>
 
+class DatePicking;
 class LogBoard;
 class QLabel;
+class QLineEdit;
 class QWidget;
 
 // The services every window shares: message, question, input and wait boxes, the SQL helpers
@@ -77,6 +79,12 @@ public:
     // Recomputes today's solar date from the clock.
     void refreshFarsiToday();
 
+    // The calendar picker that date fields are filled from.
+    void setDatePicker(DatePicking* picker);
+    // Presets the picker from the field's date (a valid one; an invalid one is told first) or
+    // else today, shows it, and writes the accepted date into the field.
+    void PickDateFromDate(QLineEdit* edit);
+
 private:
     void fitWaitBox(QWidget* box) const;
 
@@ -88,4 +96,5 @@ private:
     QLabel* m_waitText = nullptr;
     int m_waitWidth = 0; // the width the first text gave the wait box
     LogBoard* m_board = nullptr;
+    DatePicking* m_datePicker = nullptr;
 };
