@@ -3,6 +3,7 @@
 #include "data/Engine.h"
 #include "data/Transaction.h"
 #include "calendar/Digits.h"
+#include "calendar/SolarDate.h"
 #include "services/Paths.h"
 #include "services/SqlText.h"
 #include "services/TextFile.h"
@@ -26,6 +27,19 @@ const QString kMale = QStringLiteral("دام انتخابي نر است");
 const QString kFemale = QStringLiteral("ماده");
 const QString kFreemartin = QStringLiteral("فري مارتين ماده");
 
+// The date rules' messages: the date quoted after the enrolment's own.
+const QString kStartBefore = QStringLiteral("تاريخ شروع مرحله قبل ");
+const QString kStartAdvance = QStringLiteral(" است و با تاريخ وارد شده مرحله بعد ");
+const QString kStartExit = QStringLiteral(" است و با تاريخ وارد شده خروج");
+const QString kStartEnd = QStringLiteral(" تناقض دارد . لطفا تاريخ را مجددا چك كنيد");
+const QString kDueBefore = QStringLiteral("تاريخ مراجعه بعدي ");
+const QString kDueDate = QStringLiteral(" است و شما اين تاريخ ");
+const QString kDueEnd = QStringLiteral(" را براي مراجعه پيشنهاد كرده ايد. آيا براي ثبت و جابجايي تاريخ اطمينان داريد؟");
+// An enrolment that a dialog found and checked, changed from elsewhere before its OK.
+const QString kGoneMeanwhile = QStringLiteral("ثبت پروتكل اين دام در اين فاصله از جاي ديگر حذف شده است و چيزي ذخيره نشد");
+const QString kClosedMeanwhile = QStringLiteral("ثبت پروتكل اين دام در اين فاصله از جاي ديگر بسته شده است و چيزي ذخيره نشد");
+const QString kChangedMeanwhile = QStringLiteral("ثبت پروتكل اين دام در اين فاصله از جاي ديگر تغيير كرده است و چيزي ذخيره نشد . بدن را دوباره جستجو كنيد");
+
 const QString kOpenCondition = QStringLiteral("(POutDate IS NULL OR LTrim(RTrim(POutDate)) = '')");
 
 // The first row's values as texts, empty texts when there is no row. The statement is written to
@@ -46,6 +60,18 @@ bool firstRow(const QSqlDatabase& db, const QString& statement, int columns, QSt
         for (int i = 0; i < columns && i < query.record().count(); ++i)
             (*values)[i] = query.value(i).toString();
     return true;
+}
+
+// Runs the query, prepared or with the statement, and stands it on its first row; false with the
+// engine's reason, or with an empty reason when there is no row.
+bool onFirstRow(QSqlQuery& query, const QString& statement, QString* error)
+{
+    const bool ran = statement.isEmpty() ? query.exec() : query.exec(statement);
+    if (ran && query.next())
+        return true;
+    if (error)
+        *error = ran ? QString() : query.lastError().text();
+    return false;
 }
 
 } // namespace
@@ -94,6 +120,35 @@ QString Enrolments::levelActionStatement(const QString& proName, int level)
 {
     return QStringLiteral("Select PAct From  P_ProtocolDesign Where ProName=") + sqltext::quoted(proName) +
            QStringLiteral(" and PLevel=") + QString::number(level);
+}
+
+QString Enrolments::viewRowStatement(qint64 proId)
+{
+    return QStringLiteral("SELECT * FROM P_vWork WHERE ProID = ") + QString::number(proId);
+}
+
+// ---------------------------------------------------------------- the date rules
+
+bool Enrolments::dateBefore(const QString& date, const QString& reference)
+{
+    if (reference.trimmed().isEmpty())
+        return false;
+    return solar::complete(date.trimmed()) < solar::complete(reference.trimmed());
+}
+
+QString Enrolments::startConflict(const Enrolment& enrolment, const QString& date, Change change)
+{
+    if (!dateBefore(date, enrolment.startCurActDate))
+        return QString();
+    return kStartBefore + enrolment.startCurActDate + (change == Change::Advance ? kStartAdvance : kStartExit) +
+           date + kStartEnd;
+}
+
+QString Enrolments::dueQuestion(const Enrolment& enrolment, const QString& date)
+{
+    if (!dateBefore(date, enrolment.nextLevelDate))
+        return QString();
+    return kDueBefore + enrolment.nextLevelDate + kDueDate + date + kDueEnd;
 }
 
 // ---------------------------------------------------------------- the rules of an entry
@@ -176,16 +231,8 @@ bool Enrolments::read(qint64 proId, Enrolment* enrolment, QString* error) const
                                  "PLastAct, PNextAct, NextLvlDays, NextLvlDate, POutDate, POutResone "
                                  "FROM P_Work WHERE ProID = ?"));
     query.addBindValue(proId);
-    if (!query.exec()) {
-        if (error)
-            *error = query.lastError().text();
+    if (!onFirstRow(query, QString(), error))
         return false;
-    }
-    if (!query.next()) {
-        if (error)
-            error->clear();
-        return false;
-    }
     Enrolment e;
     e.proId = query.value(0).toLongLong();
     e.proName = query.value(1).toString();
@@ -204,13 +251,32 @@ bool Enrolments::read(qint64 proId, Enrolment* enrolment, QString* error) const
     return true;
 }
 
-QVariant Enrolments::openEnrolmentOf(const QString& body) const
+Enrolments::Result Enrolments::findOpen(const QString& body, qint64* proId) const
 {
     QStringList values;
     QString error;
-    if (!firstRow(m_db, openEnrolmentStatement(body), 1, &values, &error) || values.first().isEmpty())
-        return {};
-    return values.first().toLongLong();
+    if (!firstRow(m_db, openEnrolmentStatement(paddedBody(body)), 1, &values, &error))
+        return failed(error);
+    if (values.first().isEmpty())
+        return {Status::Refused, kNoOpenEnrolment, 0};
+    *proId = values.first().toLongLong();
+    return {Status::Done, QString(), *proId};
+}
+
+bool Enrolments::readView(qint64 proId, QSqlRecord* row, QString* error) const
+{
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    if (!onFirstRow(query, viewRowStatement(proId), error))
+        return false;
+    *row = query.record();
+    return true;
+}
+
+QVariant Enrolments::openEnrolmentOf(const QString& body) const
+{
+    qint64 proId = 0;
+    return findOpen(body, &proId).ok() ? QVariant(proId) : QVariant();
 }
 
 bool Enrolments::hasOpenEnrolment(const QString& serial) const
@@ -338,17 +404,38 @@ Enrolments::Result Enrolments::enter(const QString& proName, const QString& seri
     return finishChange(transaction, proId);
 }
 
-Enrolments::Result Enrolments::advance(qint64 proId, const QString& date)
+Enrolments::Result Enrolments::readForChange(qint64 proId, const Enrolment* seen, Change change,
+                                             const QString& date, Enrolment* enrolment) const
+{
+    QString error;
+    if (!read(proId, enrolment, &error)) {
+        if (!error.isEmpty())
+            return failed(error);
+        return {Status::NotFound, seen ? kGoneMeanwhile : QString(), proId};
+    }
+    if (!enrolment->isOpen())
+        return {Status::Refused, seen ? kClosedMeanwhile : kNoOpenEnrolment, proId};
+    // What the caller checked its dates against must still hold: the level, its start and, for
+    // an advance, the day the next level falls due.
+    if (seen && (enrolment->proName != seen->proName || enrolment->level != seen->level ||
+                 enrolment->startCurActDate != seen->startCurActDate ||
+                 (change == Change::Advance && enrolment->nextLevelDate != seen->nextLevelDate)))
+        return {Status::Refused, kChangedMeanwhile, proId};
+    const QString conflict = startConflict(*enrolment, date, change);
+    if (!conflict.isEmpty())
+        return {Status::Refused, conflict, proId};
+    return {Status::Done, QString(), proId};
+}
+
+Enrolments::Result Enrolments::advance(qint64 proId, const QString& date, const Enrolment* seen)
 {
     Transaction transaction(m_db);
     if (!transaction.isOpen())
         return failed(transaction.error());
     Enrolment enrolment;
-    QString error;
-    if (!read(proId, &enrolment, &error))
-        return error.isEmpty() ? Result{Status::NotFound, QString(), proId} : failed(error);
-    if (!enrolment.isOpen())
-        return {Status::Refused, kNoOpenEnrolment, proId};
+    const Result current = readForChange(proId, seen, Change::Advance, date, &enrolment);
+    if (!current.ok())
+        return current;
     const LevelStep step = nextLevel(enrolment.proName, enrolment.level);
     if (!step.error.isEmpty())
         return failed(step.error);
@@ -368,17 +455,16 @@ Enrolments::Result Enrolments::advance(qint64 proId, const QString& date)
     return finishChange(transaction, proId);
 }
 
-Enrolments::Result Enrolments::takeOut(qint64 proId, const QString& date, const QString& reason)
+Enrolments::Result Enrolments::takeOut(qint64 proId, const QString& date, const QString& reason,
+                                       const Enrolment* seen)
 {
     Transaction transaction(m_db);
     if (!transaction.isOpen())
         return failed(transaction.error());
     Enrolment enrolment;
-    QString error;
-    if (!read(proId, &enrolment, &error))
-        return error.isEmpty() ? Result{Status::NotFound, QString(), proId} : failed(error);
-    if (!enrolment.isOpen())
-        return {Status::Refused, kNoOpenEnrolment, proId};
+    const Result current = readForChange(proId, seen, Change::Exit, date, &enrolment);
+    if (!current.ok())
+        return current;
     const Result written =
         writeFields(proId, {{QStringLiteral("POutDate"), date}, {QStringLiteral("POutResone"), reason}},
                     kOpenCondition);

@@ -4,6 +4,7 @@
 #include <QPair>
 #include <QSqlDatabase>
 #include <QString>
+#include <QSqlRecord>
 #include <QVariant>
 
 #include <functional>
@@ -91,6 +92,8 @@ public:
     static QString openCountStatement(const QString& serial);
     static QString cowStatement(const QString& body);
     static QString levelActionStatement(const QString& proName, int level);
+    // The work list's row of one enrolment, whatever the list's filter.
+    static QString viewRowStatement(qint64 proId);
 
     // A body number as it is searched: zero-filled on the left to five characters.
     static QString paddedBody(const QString& typed);
@@ -110,8 +113,27 @@ public:
     // The cow's open enrolments; -1, with the engine's reason, when they cannot be counted.
     int openEnrolmentCount(const QString& serial, QString* error = nullptr) const;
 
+    // The date rules of an advance and an exit. The dates are compared as texts in their
+    // complete solar form, which orders them; equal dates pass, and a missing date of the
+    // enrolment raises nothing.
+    enum class Change { Advance, Exit };
+    // The message when the date lies before the start of the enrolment's current level; empty
+    // when it does not.
+    static QString startConflict(const Enrolment& enrolment, const QString& date, Change change);
+    // The question to ask before an advance dated before the next level falls due; empty when
+    // the date is not before it.
+    static QString dueQuestion(const Enrolment& enrolment, const QString& date);
+    // Whether the first solar date lies before the second; never before a blank one.
+    static bool dateBefore(const QString& date, const QString& reference);
+
     // Reading.
     bool read(qint64 proId, Enrolment* enrolment, QString* error = nullptr) const;
+    // The open enrolment of a body number (zero-filled here): Done with its key in *proId,
+    // Refused with the system's message when the cow has none, or Failed.
+    Result findOpen(const QString& body, qint64* proId) const;
+    // The enrolment's row of the work list's view, found by its key whatever the list's filter;
+    // false with the engine's reason, or with an empty reason when there is no such row.
+    bool readView(qint64 proId, QSqlRecord* row, QString* error = nullptr) const;
     // The key of the first open enrolment of the cow with that (zero-filled) body number; null
     // when there is none.
     QVariant openEnrolmentOf(const QString& body) const;
@@ -127,10 +149,14 @@ public:
     // cow and the level are checked again inside the transaction.
     Result enter(const QString& proName, const QString& serial, const QString& level, const QString& inDate,
                  const QString& doctor);
-    // Moves an open enrolment one level on, starting the new level on the given date.
-    Result advance(qint64 proId, const QString& date);
-    // Closes an open enrolment.
-    Result takeOut(qint64 proId, const QString& date, const QString& reason);
+    // Moves an open enrolment one level on, starting the new level on the given date (complete
+    // solar form), which must not lie before the current level's start. With seen, the
+    // enrolment as its caller read it and checked it: when it has been closed, removed or moved
+    // on since, nothing is written and the answer says so.
+    Result advance(qint64 proId, const QString& date, const Enrolment* seen = nullptr);
+    // Closes an open enrolment on the date (complete solar form, not before the current level's
+    // start) for the reason; seen as for advance.
+    Result takeOut(qint64 proId, const QString& date, const QString& reason, const Enrolment* seen = nullptr);
     // Writes the named columns of P_Work (not the key) for one enrolment.
     Result update(qint64 proId, const Fields& fields);
 
@@ -151,6 +177,11 @@ signals:
 
 private:
     Result finishChange(class Transaction& transaction, qint64 proId);
+    // The enrolment as it is inside the change's transaction: open, unchanged since the caller
+    // saw it (when it did), and the change's date not before the current level's start;
+    // otherwise the refusal that ends the change.
+    Result readForChange(qint64 proId, const Enrolment* seen, Change change, const QString& date,
+                         Enrolment* enrolment) const;
     Result failed(const QString& reason) const;
     Result writeFields(qint64 proId, const Fields& fields, const QString& condition);
     bool isColumn(const QString& name) const;

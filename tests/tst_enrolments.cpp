@@ -35,6 +35,10 @@ private slots:
     void advance_data();
     void advance();
     void takeOut();
+    void dateRules_data();
+    void dateRules();
+    void changedSinceSeen_data();
+    void changedSinceSeen();
     void enter_data();
     void enter();
     void checkCow_data();
@@ -225,6 +229,14 @@ void TestEnrolments::advance()
 void TestEnrolments::takeOut()
 {
     const qint64 key = openKeyOf(45);
+    // Neither change is dated before the current level's start (1405/09/01).
+    for (const Enrolments::Result& early :
+         {enrolments()->takeOut(key, QStringLiteral("1405/08/30"), QStringLiteral("sold")),
+          enrolments()->advance(key, QStringLiteral("1405/08/30"))}) {
+        QCOMPARE(early.status, Enrolments::Status::Refused);
+        QVERIFY(early.reason.startsWith(QStringLiteral("تاريخ شروع مرحله قبل 1405/09/01 است")));
+    }
+    QCOMPARE(column(key, QStringLiteral("PCurLevel")).toInt(), 1);
     QVERIFY(enrolments()->takeOut(key, QStringLiteral("1405/09/20"), QStringLiteral("sold")).ok());
     QCOMPARE(column(key, QStringLiteral("POutDate")).toString(), QStringLiteral("1405/09/20"));
     QCOMPARE(column(key, QStringLiteral("POutResone")).toString(), QStringLiteral("sold"));
@@ -242,6 +254,105 @@ void TestEnrolments::takeOut()
     QCOMPARE(enrolments()->advance(999999, QStringLiteral("1405/09/21")).status, Enrolments::Status::NotFound);
     QCOMPARE(enrolments()->takeOut(999999, QStringLiteral("1405/09/21"), QStringLiteral("x")).status,
              Enrolments::Status::NotFound);
+}
+
+void TestEnrolments::dateRules_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("due");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<bool>("conflict");
+    QTest::addColumn<bool>("question");
+    QTest::newRow("the start day itself") << "1405/09/10" << "1405/09/12" << "1405/09/10" << false << true;
+    QTest::newRow("a day before the start") << "1405/09/10" << "1405/09/12" << "1405/09/09" << true << true;
+    QTest::newRow("the due day itself") << "1405/09/10" << "1405/09/12" << "1405/09/12" << false << false;
+    QTest::newRow("after the due day") << "1405/09/10" << "1405/09/12" << "1405/10/01" << false << false;
+    QTest::newRow("no due day") << "1405/09/10" << "" << "1405/09/10" << false << false;
+    QTest::newRow("no start day") << "" << "" << "1300/01/01" << false << false;
+    // Short forms are compared in their complete form: as texts, "1405/9/5" would come after
+    // "1405/09/10".
+    QTest::newRow("a short start before the date") << "1405/9/5" << "" << "1405/09/10" << false << false;
+    QTest::newRow("a short date before the start") << "1405/09/10" << "" << "1405/9/5" << true << false;
+}
+
+void TestEnrolments::dateRules()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, due);
+    QFETCH(QString, date);
+    QFETCH(bool, conflict);
+    QFETCH(bool, question);
+    Enrolment enrolment;
+    enrolment.startCurActDate = start;
+    enrolment.nextLevelDate = due;
+    const QString advance = Enrolments::startConflict(enrolment, date, Enrolments::Change::Advance);
+    const QString exit = Enrolments::startConflict(enrolment, date, Enrolments::Change::Exit);
+    QCOMPARE(!advance.isEmpty(), conflict);
+    QCOMPARE(!exit.isEmpty(), conflict);
+    QCOMPARE(!Enrolments::dueQuestion(enrolment, date).isEmpty(), question);
+    if (conflict) {
+        QCOMPARE(advance, QStringLiteral("تاريخ شروع مرحله قبل ") + start +
+                              QStringLiteral(" است و با تاريخ وارد شده مرحله بعد ") + date +
+                              QStringLiteral(" تناقض دارد . لطفا تاريخ را مجددا چك كنيد"));
+        // The exit date follows the word before it without a blank.
+        QVERIFY(exit.contains(QStringLiteral(" است و با تاريخ وارد شده خروج") + date + QStringLiteral(" تناقض")));
+    }
+}
+
+void TestEnrolments::changedSinceSeen_data()
+{
+    QTest::addColumn<QString>("elsewhere");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("reason");
+    const QString changed = QStringLiteral("ثبت پروتكل اين دام در اين فاصله از جاي ديگر تغيير كرده است و چيزي ذخيره نشد . بدن را دوباره جستجو كنيد");
+    QTest::newRow("closed") << "UPDATE P_Work SET POutDate = '1405/09/11', POutResone = 'other' WHERE ProID = %1"
+                            << int(Enrolments::Status::Refused)
+                            << QStringLiteral("ثبت پروتكل اين دام در اين فاصله از جاي ديگر بسته شده است و چيزي ذخيره نشد");
+    QTest::newRow("removed") << "DELETE FROM P_Work WHERE ProID = %1" << int(Enrolments::Status::NotFound)
+                             << QStringLiteral("ثبت پروتكل اين دام در اين فاصله از جاي ديگر حذف شده است و چيزي ذخيره نشد");
+    QTest::newRow("moved on") << "UPDATE P_Work SET PCurLevel = 2, StartCurActDate = '1405/09/11' WHERE ProID = %1"
+                              << int(Enrolments::Status::Refused) << changed;
+    QTest::newRow("started anew") << "UPDATE P_Work SET StartCurActDate = '1405/09/11' WHERE ProID = %1"
+                                  << int(Enrolments::Status::Refused) << changed;
+}
+
+void TestEnrolments::changedSinceSeen()
+{
+    // What a dialog found and checked its dates against has changed before its OK: neither the
+    // advance nor the exit writes anything, and the answer says why.
+    QFETCH(QString, elsewhere);
+    QFETCH(int, status);
+    QFETCH(QString, reason);
+    const qint64 key = openKeyOf(44);
+    Enrolment seen;
+    QVERIFY(enrolments()->read(key, &seen));
+    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("enrolments-other"));
+    other.setDatabaseName(m_farm->farmFile());
+    QVERIFY(other.open());
+    QSqlQuery change(other);
+    QVERIFY2(change.exec(elsewhere.arg(key)), qPrintable(change.lastError().text()));
+    const QString after = QStringLiteral("SELECT ProName, PCurLevel, StartCurActDate, POutDate, POutResone, PLastAct "
+                                         "FROM P_Work WHERE ProID = %1").arg(key);
+    auto row = [&] {
+        QSqlQuery query(db());
+        QStringList values;
+        if (query.exec(after) && query.next())
+            for (int i = 0; i < 6; ++i)
+                values.append(query.value(i).toString());
+        return values;
+    };
+    const QStringList before = row();
+
+    QSignalSpy changed(enrolments(), &Enrolments::changed);
+    for (const Enrolments::Result& result :
+         {enrolments()->advance(key, QStringLiteral("1405/09/15"), &seen),
+          enrolments()->takeOut(key, QStringLiteral("1405/09/15"), QStringLiteral("sold"), &seen)}) {
+        QCOMPARE(int(result.status), status);
+        QCOMPARE(result.reason, reason);
+    }
+    QCOMPARE(row(), before);
+    QCOMPARE(changed.count(), 0);
+    other.close();
 }
 
 void TestEnrolments::enter_data()
