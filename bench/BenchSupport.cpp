@@ -1,17 +1,23 @@
 #include "bench/BenchSupport.h"
 
 #include "app/Program.h"
+#include "worklist/MainUnit.h"
 #include "data/ConnectionSettings.h"
 #include "data/DataUnit.h"
+#include "data/Enrolments.h"
 #include "data/WorkListModel.h"
 #include "services/Dialogs.h"
 #include "services/Paths.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTableView>
 
 #include <sqlite3.h>
@@ -146,6 +152,31 @@ void print(QTextStream& out, const QString& name, double ours, double raw)
     out.flush();
 }
 
+namespace {
+
+// Shows the program's main window with its work list, reads the first screen and returns the grid.
+QTableView* showWorkList(Program& program)
+{
+    program.showMainWindow();
+    QApplication::processEvents();
+    QTableView* grid = program.mainForm()->CRDBGrid1();
+    readScreen(grid);
+    return grid;
+}
+
+} // namespace
+
+QStringList texts(const QSqlDatabase& db, const QString& sql)
+{
+    QStringList values;
+    QSqlQuery query(db);
+    if (!query.exec(sql))
+        QTextStream(stderr) << sql << ": " << query.lastError().text() << "\n";
+    while (query.next())
+        values.append(query.value(0).toString());
+    return values;
+}
+
 ProgramOnFarm::ProgramOnFarm(const QString& farmFile)
 {
     const QFileInfo farm(farmFile);
@@ -168,5 +199,36 @@ bool ProgramOnFarm::isOpen() const
 {
     return m_program && m_program->dm()->isOpen();
 }
+
+ProgramOnCopy::ProgramOnCopy(int argc, char** argv, const QString& benchName)
+{
+    const QString farm = farmArgument(argc, argv, benchName);
+    if (farm.isEmpty()) {
+        m_failure = 2;
+        return;
+    }
+    const QString ours = m_dir.filePath(QStringLiteral("ours.db"));
+    if (!m_dir.isValid() || !QFile::copy(farm, ours) || !QFile::copy(farm, engineFile())) {
+        QTextStream(stderr) << "the farm could not be copied\n";
+        return;
+    }
+    m_run = std::make_unique<ProgramOnFarm>(ours);
+    if (!m_run->isOpen()) {
+        QTextStream(stderr) << "the farm did not open\n";
+        return;
+    }
+    m_grid = showWorkList(*m_run->program());
+    if (!enrolments()->recompute().ok()) {
+        QTextStream(stderr) << "the day-count procedure failed\n";
+        return;
+    }
+    m_failure = 0;
+}
+
+ProgramOnCopy::~ProgramOnCopy() = default;
+
+Enrolments* ProgramOnCopy::enrolments() const { return m_run->program()->dm()->TP_Work(); }
+
+QSqlDatabase ProgramOnCopy::db() const { return m_run->program()->dm()->OstreloPasturaCon(); }
 
 } // namespace bench

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class Enrolments;
 class Program;
 class QTableView;
 class WorkListModel;
@@ -55,6 +57,9 @@ QString firstPage(const WorkListModel* list);
 // The first screen of the grid: every cell of the rows the viewport shows.
 int readScreen(QTableView* grid);
 
+// The first column of every row of a query, as texts; a failure is told on stderr.
+QStringList texts(const QSqlDatabase& db, const QString& sql);
+
 // "<name>: ours ms", "<name> raw: ms" and "<name> ratio: ours / raw".
 void print(QTextStream& out, const QString& name, double ours, double raw);
 
@@ -71,6 +76,30 @@ public:
 private:
     QTemporaryDir m_folder;
     std::unique_ptr<Program> m_program;
+};
+
+// For benchmarks that write: the program started on a copy of the farm file named on the command
+// line, with its work list shown and the day's first day-count run made (as the first change of
+// the day makes it), and a second copy for the raw engine; the farm stays as it was made.
+class ProgramOnCopy
+{
+public:
+    ProgramOnCopy(int argc, char** argv, const QString& benchName);
+    ~ProgramOnCopy();
+    // 0 once the program is running; else the exit code (2 without a farm file, 1 when the copy,
+    // the start or the day-count run failed), the reason told on stderr.
+    int failure() const { return m_failure; }
+    Program& program() const { return *m_run->program(); }
+    QTableView* grid() const { return m_grid; }
+    Enrolments* enrolments() const;
+    QSqlDatabase db() const;
+    QString engineFile() const { return m_dir.filePath(QStringLiteral("engine.db")); }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<ProgramOnFarm> m_run;
+    QTableView* m_grid = nullptr;
+    int m_failure = 1;
 };
 
 } // namespace bench

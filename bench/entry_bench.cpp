@@ -20,28 +20,15 @@
 #include "worklist/MainUnit.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
-#include <QTemporaryDir>
 
 namespace {
 
 constexpr int kRuns = 15;
 
 const QString kOpen = QStringLiteral("(POutDate IS NULL OR trim(POutDate) = '')");
-
-QStringList texts(const QSqlDatabase& db, const QString& sql)
-{
-    QStringList values;
-    QSqlQuery query(db);
-    if (!query.exec(sql))
-        QTextStream(stderr) << sql << ": " << query.lastError().text() << "\n";
-    while (query.next())
-        values.append(query.value(0).toString());
-    return values;
-}
 
 } // namespace
 
@@ -50,52 +37,31 @@ int main(int argc, char** argv)
     bench::useOffscreenPlatform();
     QApplication app(argc, argv);
     QTextStream out(stdout);
-    const QString farm = bench::farmArgument(argc, argv, QStringLiteral("bench_entry"));
-    if (farm.isEmpty())
-        return 2;
-    QTemporaryDir copies;
-    const QString ours = copies.filePath(QStringLiteral("ours.db"));
-    const QString engine = copies.filePath(QStringLiteral("engine.db"));
-    if (!QFile::copy(farm, ours) || !QFile::copy(farm, engine)) {
-        QTextStream(stderr) << "the farm could not be copied\n";
-        return 1;
-    }
-
-    bench::ProgramOnFarm run(ours);
-    if (!run.isOpen()) {
-        QTextStream(stderr) << "the farm did not open\n";
-        return 1;
-    }
-    Program& program = *run.program();
-    program.showMainWindow();
-    QApplication::processEvents();
-    QTableView* grid = program.mainForm()->CRDBGrid1();
-    bench::readScreen(grid);
-    const QSqlDatabase db = program.dm()->OstreloPasturaCon();
-    Enrolments* enrolments = program.dm()->TP_Work();
+    const bench::ProgramOnCopy run(argc, argv, QStringLiteral("bench_entry"));
+    if (run.failure())
+        return run.failure();
+    Program& program = run.program();
+    QTableView* grid = run.grid();
+    const QSqlDatabase db = run.db();
+    Enrolments* enrolments = run.enrolments();
     const QString today = program.tools()->FarsiToday();
 
     // Cows that may be entered: present, female, without an open enrolment.
-    const QStringList cows = texts(
+    const QStringList cows = bench::texts(
         db, QStringLiteral("SELECT Serial FROM Main WHERE Existcode < 2 AND Sex = 'ماده' AND Serial NOT IN "
                            "(SELECT Serial FROM P_Work WHERE %1) ORDER BY Serial LIMIT %2")
                 .arg(kOpen)
                 .arg(kRuns));
-    const QStringList protocols = texts(db, QStringLiteral("Select DisTinct ProName From [P_ProtocolDesign]"));
+    const QStringList protocols = bench::texts(db, QStringLiteral("Select DisTinct ProName From [P_ProtocolDesign]"));
     if (cows.size() < kRuns || protocols.isEmpty()) {
         QTextStream(stderr) << "the farm has too few cows to enter or no protocol\n";
-        return 1;
-    }
-    // The day's first run has been made, as it is by the first change of the day.
-    if (!enrolments->recompute().ok()) {
-        QTextStream(stderr) << "the day-count procedure failed\n";
         return 1;
     }
 
     const QString firstPage = bench::firstPage(program.dm()->TP_VWork());
     const QString doctor = QStringLiteral("دكتر مرادي");
 
-    bench::Raw raw(engine, true);
+    bench::Raw raw(run.engineFile(), true);
     int entered = 0;
     int failures = 0;
     const double enterOurs = bench::medianMs(
