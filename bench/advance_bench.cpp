@@ -13,10 +13,8 @@
 #include "bench/BenchSupport.h"
 #include "data/DataUnit.h"
 #include "data/Enrolments.h"
-#include "worklist/MainUnit.h"
 
 #include <QApplication>
-#include <QTableView>
 
 int main(int argc, char** argv)
 {
