@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/SqlText.h"
+
 #include <QObject>
 #include <QPair>
 #include <QSqlDatabase>
@@ -89,8 +91,8 @@ public:
     static QString nextLevelStatement(const QString& proName, int currentLevel);
     static QString openEnrolmentStatement(const QString& body);
     static QString openCountStatement(const QString& serial);
-    static QString cowStatement(const QString& body);
-    static QString levelActionStatement(const QString& proName, int level);
+    QString cowStatement(const QString& body) const;
+    QString levelActionStatement(const QString& proName, int level) const;
 
     // A body number as it is searched: zero-filled on the left to five characters.
     static QString paddedBody(const QString& typed);
@@ -154,6 +156,7 @@ private:
     Result failed(const QString& reason) const;
     Result writeFields(qint64 proId, const Fields& fields, const QString& condition);
     bool isColumn(const QString& name) const;
+    QString quoted(const QString& value) const { return sqltext::quoted(value); }
 
     QSqlDatabase m_db;
     Engine* m_engine;
