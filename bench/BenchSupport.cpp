@@ -179,11 +179,17 @@ QStringList texts(const QSqlDatabase& db, const QString& sql)
 
 ProgramOnFarm::ProgramOnFarm(const QString& farmFile)
 {
-    const QFileInfo farm(farmFile);
+    // The settings file names a link to the farm beside it: its scrambling cannot hold every
+    // folder's name (a byte may come out as a line end).
+    const QString link = m_folder.filePath(QStringLiteral("farm.db"));
+    if (!QFile::link(QFileInfo(farmFile).absoluteFilePath(), link)) {
+        QTextStream(stderr) << "no link to the farm in " << m_folder.path() << "\n";
+        return;
+    }
     ConnectionValues values;
     values.userName = QStringLiteral("sa");
-    values.server = QStringLiteral("sqlite:") + farm.absolutePath();
-    values.database = farm.fileName();
+    values.server = QStringLiteral("sqlite");
+    values.database = QStringLiteral("farm.db");
     if (!connsettings::writeScrambledFile(m_folder.filePath(QStringLiteral("WTimes.DLL")), values))
         return;
     QDir(m_folder.path()).mkdir(QStringLiteral("PRep"));

@@ -111,14 +111,14 @@ QString Enrolments::openCountStatement(const QString& serial)
     return QStringLiteral("Select * From P_Work Where ( Ltrim(RTrim(POutDate))='' Or PoutDate Is Null )and Serial=") + sqltext::quoted(serial);
 }
 
-QString Enrolments::cowStatement(const QString& body)
+QString Enrolments::cowStatement(const QString& body) const
 {
-    return QStringLiteral("Select Serial,MilkPeriod,Sex From Main Where Existcode<2 And Body=") + sqltext::quoted(body);
+    return QStringLiteral("Select Serial,MilkPeriod,Sex From Main Where Existcode<2 And Body=") + quoted(body);
 }
 
-QString Enrolments::levelActionStatement(const QString& proName, int level)
+QString Enrolments::levelActionStatement(const QString& proName, int level) const
 {
-    return QStringLiteral("Select PAct From  P_ProtocolDesign Where ProName=") + sqltext::quoted(proName) +
+    return QStringLiteral("Select PAct From  P_ProtocolDesign Where ProName=") + quoted(proName) +
            QStringLiteral(" and PLevel=") + QString::number(level);
 }
 

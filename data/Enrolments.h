@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/SqlText.h"
+
 #include <QObject>
 #include <QPair>
 #include <QSqlDatabase>
@@ -90,8 +92,8 @@ public:
     static QString nextLevelStatement(const QString& proName, int currentLevel);
     static QString openEnrolmentStatement(const QString& body);
     static QString openCountStatement(const QString& serial);
-    static QString cowStatement(const QString& body);
-    static QString levelActionStatement(const QString& proName, int level);
+    QString cowStatement(const QString& body) const;
+    QString levelActionStatement(const QString& proName, int level) const;
     // The work list's row of one enrolment, whatever the list's filter.
     static QString viewRowStatement(qint64 proId);
 
@@ -185,6 +187,7 @@ private:
     Result failed(const QString& reason) const;
     Result writeFields(qint64 proId, const Fields& fields, const QString& condition);
     bool isColumn(const QString& name) const;
+    QString quoted(const QString& value) const { return sqltext::quoted(value); }
 
     QSqlDatabase m_db;
     Engine* m_engine;

@@ -76,6 +76,20 @@ bool writeRow(const QSqlDatabase& db, const QString& table, const QString& group
                {group, key, value, description.isEmpty() ? QVariant() : QVariant(description)}, error);
 }
 
+// The settings whose value is the text, of any group and key.
+bool countValues(const QSqlDatabase& db, const QString& table, const QString& value, int* count, QString* error)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!run(query, QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE KeyValue = ?"), {value},
+             error))
+        return false;
+    if (!query.next())
+        return failed(query, error);
+    *count = query.value(0).toInt();
+    return true;
+}
+
 bool commit(Transaction& transaction, QString* error)
 {
     if (transaction.commit())
@@ -119,6 +133,13 @@ bool write(const QSqlDatabase& db, const QString& table, const QString& group, c
 
 bool recordCommentGroup(const QSqlDatabase& db, const QString& table, const QString& caption, QString* error)
 {
+    // A caption the suite knows costs one read; only a new one takes the write lock.
+    int known = 0;
+    if (!countValues(db, table, caption, &known, error))
+        return false;
+    if (known > 0)
+        return true;
+
     Transaction transaction(db);
     if (!transaction.isOpen()) {
         if (error)
@@ -127,21 +148,15 @@ bool recordCommentGroup(const QSqlDatabase& db, const QString& table, const QStr
     }
     QSqlQuery query(db);
     // A write first: from here on another program recording a group waits for this one's
-    // commit, so that both never read the same counter.
+    // commit, so that both never read the same counter, nor both record the caption.
     if (!run(query,
              QStringLiteral("UPDATE ") + table +
                  QStringLiteral(" SET KeyValue = KeyValue WHERE GroupSec = ? AND KeyName = ?"),
-             {kDefaultGroup, kCounterKey}, error))
+             {kDefaultGroup, kCounterKey}, error) ||
+        !countValues(db, table, caption, &known, error))
         return false;
-    query.setForwardOnly(true);
-    if (!run(query, QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE KeyValue = ?"),
-             {caption}, error))
-        return false;
-    if (!query.next())
-        return failed(query, error);
-    if (query.value(0).toInt() > 0)
+    if (known > 0)
         return commit(transaction, error);
-    query.finish();
 
     bool found = false;
     QString counter;

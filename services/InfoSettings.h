@@ -25,9 +25,9 @@ bool write(const QSqlDatabase& db, const QString& table, const QString& group, c
 
 // Records the caption as a new comment group ("Group" and the next number in the group
 // "FrGroups", the counter "NextGroupNumber" moved on) unless some setting's value already holds
-// it. The check, the counter and the new group are one transaction that begins with a write, so
-// two programs recording at once take their numbers one after the other. A counter that is no
-// number records nothing.
+// it (a known caption costs one read). Recording is one transaction that begins with a write and
+// checks the caption again, so two programs recording at once take their numbers one after the
+// other. A counter that is no number records nothing.
 bool recordCommentGroup(const QSqlDatabase& db, const QString& table, const QString& caption,
                         QString* error = nullptr);
 

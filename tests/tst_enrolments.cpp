@@ -7,6 +7,7 @@
 #include "data/WorkListModel.h"
 #include "services/Paths.h"
 #include "services/TextFile.h"
+#include "tests/EnrolmentFarm.h"
 #include "tests/FarmFixture.h"
 #include "tests/TestSupport.h"
 
@@ -67,10 +68,8 @@ private:
 };
 
 namespace {
-// A four-level protocol "T": days 0, 2, 5 and 9, the last level the end.
+// The enrolment farm's four-level protocol.
 const QString kProtocol = QStringLiteral("T");
-constexpr int kClosed = 600; // closed level-1 enrolments of the first 30 cows: several pages
-constexpr int kOpenCows = 30; // one open level-1 enrolment for each of the other 30 cows
 } // namespace
 
 void TestEnrolments::initTestCase()
@@ -90,8 +89,7 @@ void TestEnrolments::cleanup()
     const bool leftover = testsupport::closeLeftoverModals();
     m_program.reset();
     m_farm.reset();
-    for (const QString& name : {QStringLiteral("enrolments-setup"), QStringLiteral("enrolments-other")})
-        QSqlDatabase::removeDatabase(name);
+    QSqlDatabase::removeDatabase(QStringLiteral("enrolments-other"));
     QVERIFY(!leftover);
 }
 
@@ -102,51 +100,14 @@ bool TestEnrolments::start()
     m_farm = std::make_unique<testsupport::FarmFolder>(options);
     if (!m_farm->isValid())
         return false;
-    m_serials.clear();
-    m_bodies.clear();
-    {
-        QSqlDatabase setup = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("enrolments-setup"));
-        setup.setDatabaseName(m_farm->farmFile());
-        QSqlQuery query(setup);
-        bool ok = setup.open() && setup.transaction() &&
-                  query.exec(QStringLiteral("INSERT INTO P_ProtocolDesign (ProName, PLevel, PDays, PAct) VALUES "
-                                            "('T', 1, 0, 'a1'), ('T', 2, 2, 'a2'), ('T', 3, 5, 'a3'), "
-                                            "('T', 4, 9, 'end')")) &&
-                  // Cows with the body numbers, sexes and presence that the entry rules tell
-                  // apart; the herd's own cows keep other numbers.
-                  query.exec(QStringLiteral("UPDATE Main SET Body = '4' || substr(Body, 2) WHERE Body IN "
-                                            "('00012', '00077', '00088', '00099', '00066', '123456')")) &&
-                  query.exec(QStringLiteral(
-                      "INSERT INTO Main (Serial, Body, Existcode, Sex, MilkPeriod) VALUES "
-                      "('900001', '00012', 0, 'ماده', 0), ('900002', '123456', 1, 'فري مارتين ماده', 0), "
-                      "('900003', '00077', 0, 'نر', 2), ('900004', '00088', 2, 'ماده', 3), "
-                      "('900005', '00099', 0, '', 1), ('900006', '00066', 0, 'ماده  ', 4)")) &&
-                  query.exec(QStringLiteral("SELECT Serial, Body FROM Main ORDER BY Serial"));
-        while (ok && query.next()) {
-            m_serials.append(query.value(0).toString());
-            m_bodies.append(query.value(1).toString());
-        }
-        ok = ok && m_serials.size() >= 60 &&
-             query.prepare(QStringLiteral(
-                 "INSERT INTO P_Work (ProName, Serial, PCurLevel, PInDate, StartCurActDate, PLastAct, PNextAct, "
-                 "NextLvlDays, POutDate, POutResone) VALUES ('T', ?, 1, '1405/09/01', '1405/09/01', 'a1', "
-                 "'a2', '0', ?, ?)"));
-        // Closed enrolments, with the open ones in the middle of the key order.
-        for (int i = 0; ok && i < kClosed + kOpenCows; ++i) {
-            const bool open = i >= kClosed / 2 && i < kClosed / 2 + kOpenCows;
-            const int cow = open ? 30 + (i - kClosed / 2) : i % 30;
-            query.addBindValue(m_serials.at(cow));
-            query.addBindValue(open ? QString() : QStringLiteral("1405/01/01"));
-            query.addBindValue(open ? QString() : QStringLiteral("done"));
-            ok = query.exec();
-        }
-        ok = ok && setup.commit();
-        if (!ok)
-            qWarning() << query.lastError().text();
-        setup.close();
-        if (!ok)
-            return false;
+    testsupport::EnrolmentFarm farm;
+    QString error;
+    if (!testsupport::prepareEnrolmentFarm(m_farm->farmFile(), &farm, &error)) {
+        qWarning("%s", qPrintable(error));
+        return false;
     }
+    m_serials = farm.serials;
+    m_bodies = farm.bodies;
     m_program = std::make_unique<Program>();
     return m_program->dm()->isOpen();
 }
@@ -446,7 +407,7 @@ void TestEnrolments::checkCow()
     // The look-up is traced as the statement that ran, the body zero-filled and quoted.
     QString trace;
     QVERIFY(textfile::readText(paths::traceFile(QStringLiteral("Try Do Sql.Txt")), &trace));
-    QCOMPARE(trace, Enrolments::cowStatement(Enrolments::paddedBody(body)) + QStringLiteral("\r\n"));
+    QCOMPARE(trace, enrolments()->cowStatement(Enrolments::paddedBody(body)) + QStringLiteral("\r\n"));
     QCOMPARE(column(openKeyOf(31), QStringLiteral("POutDate")).toString(), QString());
 }
 
