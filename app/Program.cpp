@@ -16,6 +16,7 @@
 #include "services/ToolsUnit.h"
 #include "worklist/MainUnit.h"
 
+#include <QCheckBox>
 #include <QScreen>
 #include <QTabBar>
 
@@ -51,11 +52,31 @@ void Program::wireItems()
         const QString proName = tabs->currentIndex() > 0 ? tabs->tabText(tabs->currentIndex()) : QString();
         if (!m_dm->TP_Work())
             return;
-        const qint64 last = entryloop::run(*m_sel1Cow, *m_dm->TP_Work(), *m_tools, proName);
-        const int row = last > 0 ? m_dm->TP_VWork()->rowOf(last) : -1;
-        if (row >= 0)
-            m_main->setCurrentRow(row);
+        standOn(entryloop::run(*m_sel1Cow, *m_dm->TP_Work(), *m_tools, proName));
     });
+    // With the group mode off, cows are advanced and taken out one by one through their dialogs,
+    // shown again after each change; the list then stands on the last cow changed. With the
+    // group mode on, these items belong to the group runs.
+    m_main->setItemAction(TMainForm::NextLevel, [this] {
+        if (!m_main->dxCheckbox2()->isChecked())
+            standOn(m_nextLevel->runUntilCancelled());
+    });
+    m_main->setItemAction(TMainForm::ExitProtocol, [this] {
+        if (m_main->dxCheckbox2()->isChecked())
+            return;
+        QStringList reasons;
+        if (!m_tools->Cow_FillWithFirstComments(QStringLiteral("علت خروج پروتكل"), reasons))
+            return;
+        m_out->setReasons(reasons);
+        standOn(m_out->runUntilCancelled());
+    });
+}
+
+void Program::standOn(qint64 proId)
+{
+    const int row = proId > 0 ? m_dm->TP_VWork()->rowOf(proId) : -1;
+    if (row >= 0)
+        m_main->setCurrentRow(row);
 }
 
 Program::~Program()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <memory>
 
 class TDatePickerForm;
@@ -46,6 +48,8 @@ public:
 private:
     // The main window's side-bar items whose work lives in other units.
     void wireItems();
+    // The work list's current row becomes the enrolment's, when the list shows it.
+    void standOn(qint64 proId);
 
     std::unique_ptr<TMainForm> m_main;
     std::unique_ptr<TDatePickerForm> m_datePicker;

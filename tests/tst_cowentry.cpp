@@ -10,6 +10,7 @@
 #include "tests/EnrolmentFarm.h"
 #include "tests/FarmFixture.h"
 #include "tests/TestSupport.h"
+#include "tests/Typing.h"
 #include "worklist/MainUnit.h"
 
 #include <QComboBox>
@@ -43,20 +44,11 @@ QString missingLevel(const QString& level)
     return QStringLiteral(" مرحله ") + level + QStringLiteral(" در اين پروتكل وجود ندارد ");
 }
 
-// Types into a field key by key, over its selected text, as a user does; the events carry the
-// text, so Persian letters arrive too.
-void type(QWidget* field, const QString& text)
-{
-    for (QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-void retype(QLineEdit* field, const QString& text)
-{
-    field->selectAll();
-    type(field, text);
-}
-void enter(QWidget* field) { QTest::keyClick(field, Qt::Key_Return); }
 } // namespace
+
+using testsupport::retype;
+using testsupport::type;
+static void enter(QWidget* field) { testsupport::pressEnter(field); }
 
 // Entering cows through the work list's side-bar item and the real entry dialog, on a real
 // SQLite farm: the protocol "T" with four levels, closed enrolments of the first 30 cows, open

@@ -1,0 +1,117 @@
+#include "cowops/CowDialog.h"
+
+#include "data/DataUnit.h"
+#include "platform/Platform.h"
+#include "services/ToolsUnit.h"
+#include "services/WindowLook.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace cowdialog {
+
+namespace {
+const QColor kLineColour(255, 255, 225); // the light yellow of the information lines
+}
+
+QString bodyNotConfirmed() { return QStringLiteral("پس از ورود بدن اينتر را بزنيد تا بدن تاييد شود"); }
+QString lookupFailed() { return QStringLiteral("خطا در اجراي دستور"); }
+QString storeFailed() { return QStringLiteral("خطا در ذخيره سازي"); }
+
+void setUpWindow(QDialog* dialog, const QString& objectName)
+{
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    dialog->setObjectName(objectName);
+    dialog->setModal(true);
+    dialog->setLayoutDirection(Qt::RightToLeft);
+    dialog->setFont(ui::windowFont(dialog->font()));
+}
+
+QLineEdit* lineEdit(const QString& name, QWidget* parent, int width)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setFixedWidth(width);
+    return edit;
+}
+
+QComboBox* editableBox(const QString& name, QWidget* parent)
+{
+    auto* box = new QComboBox(parent);
+    box->setObjectName(name);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert); // a typed text is the field's value, not a new item
+    box->setFixedWidth(kFieldWidth);
+    return box;
+}
+
+QLabel* informationLine(const QString& name, QWidget* parent)
+{
+    auto* line = new QLabel(parent);
+    line->setObjectName(name);
+    line->setFrameShape(QFrame::Panel);
+    line->setFrameShadow(QFrame::Sunken);
+    line->setMinimumHeight(22);
+    ui::fillBackground(line, kLineColour);
+    return line;
+}
+
+QLabel* valueText(const QString& name, QWidget* parent)
+{
+    auto* text = new QLabel(parent);
+    text->setObjectName(name);
+    text->setMinimumWidth(kFieldWidth);
+    text->setTextFormat(Qt::PlainText);
+    return text;
+}
+
+QLabel* caption(const QString& text, QWidget* buddy, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    return label;
+}
+
+QPushButton* okButton(QWidget* parent)
+{
+    auto* button = new QPushButton(QStringLiteral("قبول"), parent);
+    button->setObjectName(QStringLiteral("Button1"));
+    return button;
+}
+
+QPushButton* cancelButton(QWidget* parent)
+{
+    auto* button = new QPushButton(QStringLiteral("انصراف"), parent);
+    button->setObjectName(QStringLiteral("Button2"));
+    return button;
+}
+
+void fillChoices(QComboBox* box, const QStringList& items)
+{
+    box->clear();
+    box->addItems(items);
+    box->setCurrentIndex(-1);
+    box->setEditText(QString());
+}
+
+void showEMsg(QDialog* dialog, const QString& message, QLineEdit* field)
+{
+    if (field->isVisible()) {
+        field->setFocus(Qt::OtherFocusReason);
+        field->selectAll();
+    }
+    if (!TTools::IsBlank(message)) {
+        dialog->setWindowTitle(message + QStringLiteral(" : ") + field->text());
+        platform::beep();
+    } else {
+        dialog->setWindowTitle(QString());
+    }
+    dialog->repaint();
+}
+
+Enrolments* enrolments() { return TDm::instance() ? TDm::instance()->TP_Work() : nullptr; }
+
+} // namespace cowdialog

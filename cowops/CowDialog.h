@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class Enrolments;
+class QComboBox;
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QSqlRecord;
+class QWidget;
+
+// The pieces the single-cow dialogs share: their window, fields and buttons, their title-bar
+// message line, and the enrolment unit they read and write through.
+namespace cowdialog {
+
+inline constexpr int kFieldWidth = 200;
+
+// The messages the dialogs share.
+QString bodyNotConfirmed(); // OK before the body was confirmed with Enter
+QString lookupFailed();     // a look-up the database refused; its reason follows
+QString storeFailed();      // a change the database refused; its reason follows
+
+// A fixed-size, modal, right-to-left window without a close box, in the windows' font; its
+// title is empty and serves as the message line.
+void setUpWindow(QDialog* dialog, const QString& objectName);
+QLineEdit* lineEdit(const QString& name, QWidget* parent, int width = kFieldWidth);
+// A box whose list offers the usual texts and whose edit line takes any other.
+QComboBox* editableBox(const QString& name, QWidget* parent);
+// A read-only line across the dialog in light yellow, empty at first.
+QLabel* informationLine(const QString& name, QWidget* parent);
+// A read-only text that shows a value of the enrolment.
+QLabel* valueText(const QString& name, QWidget* parent);
+// The label before a field.
+QLabel* caption(const QString& text, QWidget* buddy, QWidget* parent);
+// OK ("قبول", Button1) and cancel ("انصراف", Button2).
+QPushButton* okButton(QWidget* parent);
+QPushButton* cancelButton(QWidget* parent);
+
+// The box's list holds the items, none of them chosen and nothing typed.
+void fillChoices(QComboBox* box, const QStringList& items);
+
+// The message line: the field takes the focus with its whole text selected; a message that is
+// not blank becomes the title with " : " and the field's text after it, with a beep; a blank one
+// empties the title. The window is repainted at once.
+void showEMsg(QDialog* dialog, const QString& message, QLineEdit* field);
+
+// The data module's enrolment unit; null before the data module exists.
+Enrolments* enrolments();
+
+} // namespace cowdialog

@@ -1,0 +1,263 @@
+#include "cowops/OpenEnrolmentForm.h"
+
+#include "cowops/CowDialog.h"
+#include "cowops/FieldKeys.h"
+#include "services/BoxStack.h"
+#include "services/ToolsUnit.h"
+#include "services/WindowLook.h"
+#include "worklist/WorkListColumns.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSqlRecord>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor kDetailsColour(255, 255, 225); // light yellow, as the information lines
+constexpr int kDetailColumns = 3;
+constexpr int kDetailColumnWidth = 220;
+constexpr int kDetailRows = 7; // the 21 lines of the grid's 28 columns
+
+// The details: three columns of lines, filled top to bottom, then from the right.
+QListWidget* detailsList(QWidget* parent)
+{
+    auto* list = new QListWidget(parent);
+    list->setObjectName(QStringLiteral("ListBox1"));
+    list->setFocusPolicy(Qt::NoFocus);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setFlow(QListView::TopToBottom);
+    list->setWrapping(true);
+    list->setResizeMode(QListView::Adjust);
+    list->setUniformItemSizes(true);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const int rowHeight = list->fontMetrics().height() + 4;
+    list->setGridSize(QSize(kDetailColumnWidth, rowHeight));
+    list->setFixedSize(kDetailColumns * kDetailColumnWidth + 2 * list->frameWidth() + 4,
+                       kDetailRows * rowHeight + 2 * list->frameWidth() + 4);
+    QPalette palette = list->palette();
+    palette.setColor(QPalette::Base, kDetailsColour);
+    list->setPalette(palette);
+    return list;
+}
+
+} // namespace
+
+OpenEnrolmentForm::OpenEnrolmentForm(const QString& objectName, QWidget* parent)
+    : QDialog(parent)
+{
+    cowdialog::setUpWindow(this, objectName);
+    m_body = cowdialog::lineEdit(QStringLiteral("Edit1"), this);
+    m_protocol = cowdialog::valueText(QStringLiteral("DBText1"), this);
+    m_details = detailsList(this);
+    m_ok = cowdialog::okButton(this);
+    m_cancel = cowdialog::cancelButton(this);
+
+    m_grid = new QGridLayout;
+    m_grid->addWidget(cowdialog::caption(QStringLiteral("شماره بدن"), m_body, this), 0, 0);
+    m_grid->addWidget(m_body, 0, 1, Qt::AlignLeading);
+    m_grid->addWidget(cowdialog::caption(QStringLiteral("نام پروتكل"), m_protocol, this), 1, 0);
+    m_grid->addWidget(m_protocol, 1, 1, Qt::AlignLeading);
+    m_grid->addWidget(m_details, 2, 0, 1, 2);
+    m_grid->setColumnStretch(1, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+    buttons->addStretch(1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(m_grid);
+    layout->addSpacing(8);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    m_keys = new FieldKeys(this, [this] { Button2Click(); });
+    m_keys->onEnter(m_body, [this] { Edit1KeyPress(); });
+    // Typing in the body withdraws its confirmation; the look-up's own zero-filling does not.
+    connect(m_body, &QLineEdit::textEdited, this, &OpenEnrolmentForm::withdraw);
+    connect(m_ok, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(m_cancel, &QPushButton::clicked, this, &OpenEnrolmentForm::Button2Click);
+}
+
+OpenEnrolmentForm::~OpenEnrolmentForm() = default;
+
+void OpenEnrolmentForm::addRow(const QString& caption, QWidget* field)
+{
+    const int row = m_grid->rowCount();
+    m_grid->addWidget(cowdialog::caption(caption, field, this), row, 0);
+    m_grid->addWidget(field, row, 1, Qt::AlignLeading);
+}
+
+void OpenEnrolmentForm::setFields(const QList<QWidget*>& fields)
+{
+    m_firstField = fields.value(0, m_ok);
+    QWidget* previous = m_body;
+    for (QWidget* field : fields + QList<QWidget*>{m_ok, m_cancel}) {
+        setTabOrder(previous, field);
+        previous = field;
+    }
+}
+
+int OpenEnrolmentForm::execDialog() { return boxstack::exec(*this); }
+
+qint64 OpenEnrolmentForm::runUntilCancelled()
+{
+    qint64 last = 0;
+    while (execDialog() == QDialog::Accepted)
+        last = m_found.proId;
+    return last;
+}
+
+QStringList OpenEnrolmentForm::detailLines(const QSqlRecord& row)
+{
+    // The first four columns (protocol, level, body, parity) and the last three (exit date,
+    // reason, serial) are left out.
+    const QList<worklist::Column>& columns = worklist::columns();
+    QStringList lines;
+    for (qsizetype i = 4; i < columns.size() - 3; ++i)
+        lines.append(columns.at(i).caption + QStringLiteral(" : ") + row.value(columns.at(i).field).toString());
+    return lines;
+}
+
+// ---------------------------------------------------------------- the found enrolment
+
+void OpenEnrolmentForm::withdraw()
+{
+    m_bodyConfirmed = false;
+    m_found = Enrolment();
+    m_protocol->clear();
+    m_details->clear();
+    clearFound();
+}
+
+void OpenEnrolmentForm::showDetails(const QSqlRecord& row)
+{
+    m_details->clear();
+    m_details->addItems(detailLines(row));
+}
+
+bool OpenEnrolmentForm::changedSinceFound() const
+{
+    Enrolment now;
+    Enrolments* unit = cowdialog::enrolments();
+    return !unit || !unit->read(m_found.proId, &now) || !now.isOpen() || now.level != m_found.level ||
+           now.startCurActDate != m_found.startCurActDate || now.proName != m_found.proName;
+}
+
+// ---------------------------------------------------------------- handlers
+
+void OpenEnrolmentForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void OpenEnrolmentForm::FormShow()
+{
+    m_body->clear();
+    withdraw();
+    setWindowTitle(QString());
+    m_body->setFocus(Qt::OtherFocusReason);
+}
+
+void OpenEnrolmentForm::ShowEMsg(const QString& message, QLineEdit* field)
+{
+    cowdialog::showEMsg(this, message, field);
+}
+
+void OpenEnrolmentForm::Edit1KeyPress()
+{
+    withdraw();
+    m_body->setText(Enrolments::paddedBody(m_body->text()));
+    Enrolments* unit = cowdialog::enrolments();
+    if (!unit)
+        return;
+    Enrolment enrolment;
+    QSqlRecord row;
+    const Enrolments::Result result = unit->findOpen(m_body->text(), &enrolment, &row);
+    if (result.status == Enrolments::Status::Failed) {
+        TTools::instance()->ShowExceptMsg(cowdialog::lookupFailed(), result.reason);
+        ShowEMsg(QString(), m_body);
+        return;
+    }
+    if (!result.ok()) {
+        ShowEMsg(result.reason, m_body);
+        return;
+    }
+    m_bodyConfirmed = true;
+    m_found = enrolment;
+    m_protocol->setText(enrolment.proName);
+    showDetails(row);
+    showFound(enrolment);
+    ShowEMsg(QString(), m_body);
+    if (m_firstField)
+        m_firstField->setFocus(Qt::OtherFocusReason);
+}
+
+void OpenEnrolmentForm::Button2Click()
+{
+    withdraw();
+    reject();
+}
+
+// ---------------------------------------------------------------- OK
+
+bool OpenEnrolmentForm::checkBodyAndDate(QLineEdit* dateField, QString* date)
+{
+    TTools* tools = TTools::instance();
+    if (TTools::IsBlank(m_body->text())) {
+        m_body->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    if (!m_bodyConfirmed) {
+        ShowEMsg(cowdialog::bodyNotConfirmed(), m_body);
+        return false;
+    }
+    if (TTools::IsBlank(dateField->text())) {
+        dateField->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    if (!tools->IsValidDate(dateField->text()))
+        return false;
+    dateField->setText(tools->CompleateDate(dateField->text()));
+    *date = dateField->text();
+    return true;
+}
+
+bool OpenEnrolmentForm::startDateHolds(QLineEdit* dateField, const QString& date, Enrolments::Change change)
+{
+    const QString conflict = Enrolments::startConflict(m_found, date, change);
+    if (conflict.isEmpty())
+        return true;
+    TTools::instance()->ShowMsg(conflict);
+    dateField->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+void OpenEnrolmentForm::finishChange(const Enrolments::Result& result)
+{
+    if (result.ok()) {
+        accept();
+        return;
+    }
+    if (result.status == Enrolments::Status::Failed) {
+        // Nothing of the change stays behind; the dialog stays as it was, for another try.
+        TTools::instance()->ShowExceptMsg(cowdialog::storeFailed(), result.reason);
+        return;
+    }
+    if (!changedSinceFound()) {
+        ShowEMsg(result.reason, m_body);
+        return;
+    }
+    // Changed from elsewhere since it was found: the cow is to be looked up again.
+    TTools::instance()->ShowMsg(result.reason);
+    withdraw();
+    ShowEMsg(QString(), m_body);
+}
