@@ -251,16 +251,25 @@ bool Enrolments::read(qint64 proId, Enrolment* enrolment, QString* error) const
     return true;
 }
 
-Enrolments::Result Enrolments::findOpen(const QString& body, qint64* proId) const
+Enrolments::Result Enrolments::findOpen(const QString& body, Enrolment* enrolment, QSqlRecord* viewRow) const
 {
     QStringList values;
     QString error;
     if (!firstRow(m_db, openEnrolmentStatement(paddedBody(body)), 1, &values, &error))
         return failed(error);
-    if (values.first().isEmpty())
+    const qint64 proId = values.first().toLongLong();
+    Enrolment found;
+    QSqlRecord row;
+    // Closed or removed from elsewhere between the statements, it counts as not found.
+    if (proId != 0 && (!read(proId, &found, &error) || (viewRow && !readView(proId, &row, &error))) &&
+        !error.isEmpty())
+        return failed(error);
+    if (proId == 0 || found.proId != proId || !found.isOpen() || (viewRow && row.isEmpty()))
         return {Status::Refused, kNoOpenEnrolment, 0};
-    *proId = values.first().toLongLong();
-    return {Status::Done, QString(), *proId};
+    *enrolment = found;
+    if (viewRow)
+        *viewRow = row;
+    return {Status::Done, QString(), proId};
 }
 
 bool Enrolments::readView(qint64 proId, QSqlRecord* row, QString* error) const
@@ -275,8 +284,9 @@ bool Enrolments::readView(qint64 proId, QSqlRecord* row, QString* error) const
 
 QVariant Enrolments::openEnrolmentOf(const QString& body) const
 {
-    qint64 proId = 0;
-    return findOpen(body, &proId).ok() ? QVariant(proId) : QVariant();
+    Enrolment enrolment;
+    const Result result = findOpen(body, &enrolment);
+    return result.ok() ? QVariant(result.proId) : QVariant();
 }
 
 bool Enrolments::hasOpenEnrolment(const QString& serial) const

@@ -130,9 +130,10 @@ public:
 
     // Reading.
     bool read(qint64 proId, Enrolment* enrolment, QString* error = nullptr) const;
-    // The open enrolment of a body number (zero-filled here): Done with its key in *proId,
-    // Refused with the system's message when the cow has none, or Failed.
-    Result findOpen(const QString& body, qint64* proId) const;
+    // The open enrolment of a body number (zero-filled here), read by its key, and its row of the
+    // work list's view whatever the list's filter: Done with the key, Refused with the system's
+    // message when the cow has none, or Failed.
+    Result findOpen(const QString& body, Enrolment* enrolment, QSqlRecord* viewRow = nullptr) const;
     // The enrolment's row of the work list's view, found by its key whatever the list's filter;
     // false with the engine's reason, or with an empty reason when there is no such row.
     bool readView(qint64 proId, QSqlRecord* row, QString* error = nullptr) const;
