@@ -7,6 +7,7 @@ class Enrolments;
 class QComboBox;
 class QDialog;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -39,6 +40,12 @@ QLabel* caption(const QString& text, QWidget* buddy, QWidget* parent);
 // OK ("قبول", Button1) and cancel ("انصراف", Button2).
 QPushButton* okButton(QWidget* parent);
 QPushButton* cancelButton(QWidget* parent);
+
+// The dialog's layout: the fields, with OK and cancel centred below them; the window keeps the
+// size of its contents.
+void layOut(QDialog* dialog, QLayout* fields, QPushButton* ok, QPushButton* cancel);
+// The tab order, control after control.
+void setTabChain(const QList<QWidget*>& controls);
 
 // The box's list holds the items, none of them chosen and nothing typed.
 void fillChoices(QComboBox* box, const QStringList& items);

@@ -1,5 +1,6 @@
 #include "cowops/EntryLoop.h"
 
+#include "cowops/CowDialog.h"
 #include "cowops/Sel1CowUnit.h"
 #include "data/Enrolments.h"
 #include "services/ToolsUnit.h"
@@ -24,7 +25,7 @@ qint64 run(TSel1CowForm& dialog, Enrolments& enrolments, TTools& tools, const QS
             if (result.status == Enrolments::Status::Refused)
                 tools.ShowMsg(result.reason);
             else
-                tools.ShowExceptMsg(QStringLiteral("خطا در ذخيره سازي"), result.reason);
+                tools.ShowExceptMsg(cowdialog::storeFailed(), result.reason);
             return last;
         }
         last = result.proId;

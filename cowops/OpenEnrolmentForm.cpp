@@ -4,17 +4,14 @@
 #include "cowops/FieldKeys.h"
 #include "services/BoxStack.h"
 #include "services/ToolsUnit.h"
-#include "services/WindowLook.h"
 #include "worklist/WorkListColumns.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSqlRecord>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -66,17 +63,7 @@ OpenEnrolmentForm::OpenEnrolmentForm(const QString& objectName, QWidget* parent)
     m_grid->addWidget(m_details, 2, 0, 1, 2);
     m_grid->setColumnStretch(1, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
-    buttons->addStretch(1);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(m_grid);
-    layout->addSpacing(8);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    cowdialog::layOut(this, m_grid, m_ok, m_cancel);
 
     m_keys = new FieldKeys(this, [this] { Button2Click(); });
     m_keys->onEnter(m_body, [this] { Edit1KeyPress(); });
@@ -98,11 +85,7 @@ void OpenEnrolmentForm::addRow(const QString& caption, QWidget* field)
 void OpenEnrolmentForm::setFields(const QList<QWidget*>& fields)
 {
     m_firstField = fields.value(0, m_ok);
-    QWidget* previous = m_body;
-    for (QWidget* field : fields + QList<QWidget*>{m_ok, m_cancel}) {
-        setTabOrder(previous, field);
-        previous = field;
-    }
+    cowdialog::setTabChain(QList<QWidget*>{m_body} + fields + QList<QWidget*>{m_ok, m_cancel});
 }
 
 int OpenEnrolmentForm::execDialog() { return boxstack::exec(*this); }

@@ -1,94 +1,47 @@
 #include "cowops/Sel1CowUnit.h"
 
-#include "data/DataUnit.h"
+#include "cowops/CowDialog.h"
+#include "cowops/FieldKeys.h"
 #include "data/Enrolments.h"
-#include "platform/Platform.h"
 #include "services/BoxStack.h"
 #include "services/ToolsUnit.h"
-#include "services/WindowLook.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 
 TSel1CowForm* g_instance = nullptr;
 
-const QString kBodyNotConfirmed = QStringLiteral("پس از ورود بدن اينتر را بزنيد تا بدن تاييد شود");
 const QString kLevelNotConfirmed = QStringLiteral("پس از ورود مرحله اينتر را بزنيد تا مرحله تاييد شود");
 const QString kHeiferNote = QStringLiteral("(هشدار: دام تليسه است)");
-const QString kLookupFailed = QStringLiteral("خطا در اجراي دستور");
 
-const QColor kLineColour(255, 255, 225); // the light yellow of the information lines
-
-constexpr int kFieldWidth = 200;
 constexpr int kLevelWidth = 48;
-
-QLabel* informationLine(const QString& name, QWidget* parent)
-{
-    auto* line = new QLabel(parent);
-    line->setObjectName(name);
-    line->setFrameShape(QFrame::Panel);
-    line->setFrameShadow(QFrame::Sunken);
-    line->setMinimumHeight(22);
-    ui::fillBackground(line, kLineColour);
-    return line;
-}
-
-QComboBox* editableBox(const QString& name, QWidget* parent)
-{
-    auto* box = new QComboBox(parent);
-    box->setObjectName(name);
-    box->setEditable(true);
-    box->setInsertPolicy(QComboBox::NoInsert); // a typed text is the field's value, not a new item
-    box->setFixedWidth(kFieldWidth);
-    return box;
-}
-
-Enrolments* enrolments() { return TDm::instance() ? TDm::instance()->TP_Work() : nullptr; }
 
 } // namespace
 
 TSel1CowForm::TSel1CowForm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QDialog(parent)
 {
     g_instance = this;
-    setObjectName(QStringLiteral("Sel1CowForm"));
-    setModal(true);
-    setLayoutDirection(Qt::RightToLeft);
-    setFont(ui::windowFont(font()));
+    cowdialog::setUpWindow(this, QStringLiteral("Sel1CowForm"));
 
-    m_body = new QLineEdit(this);
-    m_body->setObjectName(QStringLiteral("Edit1"));
-    m_body->setFixedWidth(kFieldWidth);
-    m_cowLine = informationLine(QStringLiteral("Label7"), this);
-    m_protocol = editableBox(QStringLiteral("DBComboBox1"), this);
-    m_level = new QLineEdit(this);
-    m_level->setObjectName(QStringLiteral("DbLEdit"));
-    m_level->setFixedWidth(kLevelWidth);
-    m_levelLine = informationLine(QStringLiteral("Label8"), this);
-    m_date = new QLineEdit(this);
-    m_date->setObjectName(QStringLiteral("DbTEdit"));
-    m_date->setFixedWidth(kFieldWidth);
-    m_doctor = editableBox(QStringLiteral("DbDCombo"), this);
-    m_ok = new QPushButton(QStringLiteral("قبول"), this);
-    m_ok->setObjectName(QStringLiteral("Button1"));
-    m_cancel = new QPushButton(QStringLiteral("انصراف"), this);
-    m_cancel->setObjectName(QStringLiteral("Button2"));
+    m_body = cowdialog::lineEdit(QStringLiteral("Edit1"), this);
+    m_cowLine = cowdialog::informationLine(QStringLiteral("Label7"), this);
+    m_protocol = cowdialog::editableBox(QStringLiteral("DBComboBox1"), this);
+    m_level = cowdialog::lineEdit(QStringLiteral("DbLEdit"), this, kLevelWidth);
+    m_levelLine = cowdialog::informationLine(QStringLiteral("Label8"), this);
+    m_date = cowdialog::lineEdit(QStringLiteral("DbTEdit"), this);
+    m_doctor = cowdialog::editableBox(QStringLiteral("DbDCombo"), this);
+    m_ok = cowdialog::okButton(this);
+    m_cancel = cowdialog::cancelButton(this);
 
     auto* grid = new QGridLayout;
-    auto label = [this](const QString& text, QWidget* buddy) {
-        auto* l = new QLabel(text, this);
-        l->setBuddy(buddy);
-        return l;
-    };
+    auto label = [this](const QString& text, QWidget* buddy) { return cowdialog::caption(text, buddy, this); };
     grid->addWidget(label(QStringLiteral("شماره بدن"), m_body), 0, 0);
     grid->addWidget(m_body, 0, 1, 1, 2, Qt::AlignLeading);
     grid->addWidget(m_cowLine, 1, 0, 1, 3);
@@ -107,31 +60,16 @@ TSel1CowForm::TSel1CowForm(QWidget* parent)
     grid->addWidget(m_doctor, 6, 1, 1, 2, Qt::AlignLeading);
     grid->setColumnStretch(2, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
-    buttons->addStretch(1);
+    cowdialog::layOut(this, grid, m_ok, m_cancel);
+    cowdialog::setTabChain({m_body, m_protocol, m_level, m_date, m_doctor, m_ok, m_cancel});
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    layout->addSpacing(8);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-
-    setTabOrder(m_body, m_protocol);
-    setTabOrder(m_protocol, m_level);
-    setTabOrder(m_level, m_date);
-    setTabOrder(m_date, m_doctor);
-    setTabOrder(m_doctor, m_ok);
-    setTabOrder(m_ok, m_cancel);
-
-    // The boxes' keys reach them or their edit lines, as the focus lies.
-    for (QObject* field : {static_cast<QObject*>(m_body), static_cast<QObject*>(m_protocol),
-                           static_cast<QObject*>(m_protocol->lineEdit()), static_cast<QObject*>(m_level),
-                           static_cast<QObject*>(m_date), static_cast<QObject*>(m_doctor),
-                           static_cast<QObject*>(m_doctor->lineEdit())})
-        field->installEventFilter(this);
+    auto* keys = new FieldKeys(this, [this] { Button2Click(); });
+    keys->onEnter(m_body, [this] { Edit1KeyPress(); });
+    keys->onEnter(m_level, [this] { DbLEditKeyPress(); });
+    for (QWidget* field : {static_cast<QWidget*>(m_protocol), static_cast<QWidget*>(m_date),
+                           static_cast<QWidget*>(m_doctor)})
+        keys->moveOnEnter(field);
+    keys->onDoubleClick(m_date, [this] { DbTEditDblClick(); });
 
     // What the user changes after a confirmation withdraws it; the look-ups' own writing of a
     // field (the zero-filled body) does not.
@@ -157,10 +95,7 @@ void TSel1CowForm::prepare(const QString& proName, const QStringList& doctors, c
     m_protocol->setEditText(proName);
     m_level->clear();
     m_date->clear();
-    m_doctor->clear();
-    m_doctor->addItems(doctors);
-    m_doctor->setCurrentIndex(-1);
-    m_doctor->setEditText(QString());
+    cowdialog::fillChoices(m_doctor, doctors);
     m_body->setText(body);
     withdrawBody();
     withdrawLevel();
@@ -194,30 +129,20 @@ void TSel1CowForm::FormShow() { m_body->setFocus(Qt::OtherFocusReason); }
 
 void TSel1CowForm::ShowEMsg(const QString& message, QLineEdit* field)
 {
-    if (field->isVisible()) {
-        field->setFocus(Qt::OtherFocusReason);
-        field->selectAll();
-    }
-    if (!TTools::IsBlank(message)) {
-        setWindowTitle(message + QStringLiteral(" : ") + field->text());
-        platform::beep();
-    } else {
-        setWindowTitle(QString());
-    }
-    repaint();
+    cowdialog::showEMsg(this, message, field);
 }
 
 void TSel1CowForm::Edit1KeyPress()
 {
     withdrawBody();
     m_body->setText(Enrolments::paddedBody(m_body->text()));
-    Enrolments* unit = enrolments();
+    Enrolments* unit = cowdialog::enrolments();
     if (!unit)
         return;
     CowFacts cow;
     const Enrolments::Result result = unit->checkCow(m_body->text(), &cow);
     if (result.status == Enrolments::Status::Failed) {
-        TTools::instance()->ShowExceptMsg(kLookupFailed, result.reason);
+        TTools::instance()->ShowExceptMsg(cowdialog::lookupFailed(), result.reason);
         ShowEMsg(QString(), m_body);
         return;
     }
@@ -235,14 +160,14 @@ void TSel1CowForm::Edit1KeyPress()
 void TSel1CowForm::DbLEditKeyPress()
 {
     withdrawLevel();
-    Enrolments* unit = enrolments();
+    Enrolments* unit = cowdialog::enrolments();
     if (!unit)
         return;
     QString action;
     const Enrolments::Result result = unit->levelAction(m_protocol->currentText(), m_level->text(), &action);
     if (!result.ok()) {
         if (result.status == Enrolments::Status::Failed)
-            TTools::instance()->ShowExceptMsg(kLookupFailed, result.reason);
+            TTools::instance()->ShowExceptMsg(cowdialog::lookupFailed(), result.reason);
         else
             TTools::instance()->ShowMsg(result.reason);
         m_level->setFocus(Qt::OtherFocusReason);
@@ -258,7 +183,7 @@ void TSel1CowForm::Button1Click()
 {
     TTools* tools = TTools::instance();
     if (m_serial.isEmpty()) {
-        ShowEMsg(kBodyNotConfirmed, m_body);
+        ShowEMsg(cowdialog::bodyNotConfirmed(), m_body);
         return;
     }
     if (TTools::IsBlank(m_level->text())) {
@@ -287,33 +212,3 @@ void TSel1CowForm::Button1Click()
 }
 
 void TSel1CowForm::Button2Click() { reject(); }
-
-// ---------------------------------------------------------------- keys
-
-bool TSel1CowForm::fieldKey(QObject* field, int key)
-{
-    if (key == Qt::Key_Escape) {
-        Button2Click();
-        return true;
-    }
-    if (key != Qt::Key_Return && key != Qt::Key_Enter)
-        return false;
-    if (field == m_body)
-        Edit1KeyPress();
-    else if (field == m_level)
-        DbLEditKeyPress();
-    else
-        focusNextChild();
-    return true;
-}
-
-bool TSel1CowForm::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress && fieldKey(watched, static_cast<QKeyEvent*>(event)->key()))
-        return true;
-    if (watched == m_date && event->type() == QEvent::MouseButtonDblClick) {
-        DbTEditDblClick();
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
-}

@@ -68,12 +68,10 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void withdrawBody();
     void withdrawLevel();
-    bool fieldKey(QObject* field, int key);
 
     QLineEdit* m_body = nullptr;
     QLabel* m_cowLine = nullptr;
