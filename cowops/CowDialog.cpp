@@ -137,4 +137,23 @@ void showEMsg(QDialog* dialog, const QString& message, QLineEdit* field)
 
 Enrolments* enrolments() { return TDm::instance() ? TDm::instance()->TP_Work() : nullptr; }
 
+bool lookUpBody(QDialog* dialog, QLineEdit* body, const BodyLookUp& lookUp)
+{
+    body->setText(Enrolments::paddedBody(body->text()));
+    Enrolments* unit = enrolments();
+    if (!unit)
+        return false;
+    const Enrolments::Result result = lookUp(*unit, body->text());
+    if (result.status == Enrolments::Status::Failed) {
+        TTools::instance()->ShowExceptMsg(lookupFailed(), result.reason);
+        showEMsg(dialog, QString(), body);
+        return false;
+    }
+    if (!result.ok()) {
+        showEMsg(dialog, result.reason, body);
+        return false;
+    }
+    return true;
+}
+
 } // namespace cowdialog

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "data/Enrolments.h"
+
 #include <QString>
 #include <QStringList>
 
-class Enrolments;
+#include <functional>
+
 class QComboBox;
 class QDialog;
 class QLabel;
@@ -57,5 +60,11 @@ void showEMsg(QDialog* dialog, const QString& message, QLineEdit* field);
 
 // The data module's enrolment unit; null before the data module exists.
 Enrolments* enrolments();
+
+// The body look-up's common course: the body number zero-filled in its field, the look-up run on
+// it through the enrolment unit, a failure told with the engine's reason and a refusal on the
+// message line. True when the look-up found the cow; the caller then shows it.
+using BodyLookUp = std::function<Enrolments::Result(Enrolments& unit, const QString& body)>;
+bool lookUpBody(QDialog* dialog, QLineEdit* body, const BodyLookUp& lookUp);
 
 } // namespace cowdialog

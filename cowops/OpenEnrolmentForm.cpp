@@ -158,22 +158,13 @@ void OpenEnrolmentForm::ShowEMsg(const QString& message, QLineEdit* field)
 void OpenEnrolmentForm::Edit1KeyPress()
 {
     withdraw();
-    m_body->setText(Enrolments::paddedBody(m_body->text()));
-    Enrolments* unit = cowdialog::enrolments();
-    if (!unit)
-        return;
+    // The enrolment and its row of the list are read by the key: the list's filter may hide it.
     Enrolment enrolment;
     QSqlRecord row;
-    const Enrolments::Result result = unit->findOpen(m_body->text(), &enrolment, &row);
-    if (result.status == Enrolments::Status::Failed) {
-        TTools::instance()->ShowExceptMsg(cowdialog::lookupFailed(), result.reason);
-        ShowEMsg(QString(), m_body);
+    if (!cowdialog::lookUpBody(this, m_body, [&](Enrolments& unit, const QString& body) {
+            return unit.findOpen(body, &enrolment, &row);
+        }))
         return;
-    }
-    if (!result.ok()) {
-        ShowEMsg(result.reason, m_body);
-        return;
-    }
     m_bodyConfirmed = true;
     m_found = enrolment;
     m_protocol->setText(enrolment.proName);

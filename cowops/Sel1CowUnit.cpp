@@ -135,21 +135,10 @@ void TSel1CowForm::ShowEMsg(const QString& message, QLineEdit* field)
 void TSel1CowForm::Edit1KeyPress()
 {
     withdrawBody();
-    m_body->setText(Enrolments::paddedBody(m_body->text()));
-    Enrolments* unit = cowdialog::enrolments();
-    if (!unit)
-        return;
     CowFacts cow;
-    const Enrolments::Result result = unit->checkCow(m_body->text(), &cow);
-    if (result.status == Enrolments::Status::Failed) {
-        TTools::instance()->ShowExceptMsg(cowdialog::lookupFailed(), result.reason);
-        ShowEMsg(QString(), m_body);
+    if (!cowdialog::lookUpBody(this, m_body,
+                               [&](Enrolments& unit, const QString& body) { return unit.checkCow(body, &cow); }))
         return;
-    }
-    if (!result.ok()) {
-        ShowEMsg(result.reason, m_body);
-        return;
-    }
     m_cowLine->setText(QStringLiteral(" سريال ") + cow.serial + QStringLiteral(" شكم ") + cow.parity +
                        QStringLiteral(" جنسيت ") + cow.sex + (cow.parity == QLatin1String("0") ? kHeiferNote : QString()));
     ShowEMsg(QString(), m_body);
