@@ -9,8 +9,7 @@
 #include "data/WorkListModel.h"
 #include "services/Dialogs.h"
 #include "services/SideBar.h"
-#include "tests/EnrolmentFarm.h"
-#include "tests/FarmFixture.h"
+#include "tests/EnrolmentProgram.h"
 #include "tests/TestSupport.h"
 #include "tests/Typing.h"
 #include "worklist/MainUnit.h"
@@ -84,14 +83,18 @@ private slots:
     void storeFailure();
 
 private:
-    TNextLevlForm* advanceDialog() const { return m_program->nextLevel(); }
-    TOutform* exitDialog() const { return m_program->out(); }
-    Enrolments* enrolments() const { return m_program->dm()->TP_Work(); }
-    QSqlDatabase db() const { return m_program->dm()->OstreloPasturaCon(); }
-    QVariant value(const QString& sql) const;
+    TNextLevlForm* advanceDialog() const { return m_run.program()->nextLevel(); }
+    TOutform* exitDialog() const { return m_run.program()->out(); }
+    Enrolments* enrolments() const { return m_run.program()->dm()->TP_Work(); }
+    QSqlDatabase db() const { return m_run.program()->dm()->OstreloPasturaCon(); }
+    QVariant value(const QString& sql) const { return m_run.value(sql); }
     // The columns an advance or an exit writes, "name=value" joined by '|'.
-    QString stored(qint64 proId) const;
-    QString body(int cow) const { return m_cows.bodies.at(cow); }
+    QString stored(qint64 proId) const
+    {
+        return m_run.columns(proId, QStringLiteral("ProName, PCurLevel, StartCurActDate, PLastAct, PNextAct, "
+                                                   "NextLvlDays, POutDate, POutResone"));
+    }
+    QString body(int cow) const { return m_run.cows().bodies.at(cow); }
     qint64 keyOf(int cow) const { return enrolments()->openEnrolmentOf(body(cow)).toLongLong(); }
     // Puts a cow's open enrolment on a protocol's level, its next level due on the date.
     void placeCow(int cow, const QString& proName, int level, const QString& due);
@@ -102,39 +105,22 @@ private:
     void pressOk(OpenEnrolmentForm* dialog) { QTest::mouseClick(dialog->Button1(), Qt::LeftButton); }
     void saveScreenshot(QWidget* dialog, const QString& name) const;
 
-    std::unique_ptr<testsupport::FarmFolder> m_farm;
-    testsupport::EnrolmentFarm m_cows;
-    std::unique_ptr<Program> m_program;
+    testsupport::EnrolmentProgram m_run;
     std::unique_ptr<testsupport::DialogScript> m_advanceScript;
     std::unique_ptr<testsupport::DialogScript> m_exitScript;
-    QTimer m_watchdog;
-    bool m_timedOut = false;
 };
 
 void TestCowChange::initTestCase()
 {
     testsupport::initGuiTest();
     appclock::setToday(QDate(2026, 12, 11));
-    // A case that stalls in a modal loop is ended instead of hanging the run.
-    m_watchdog.setSingleShot(true);
-    m_watchdog.setInterval(30000);
-    connect(&m_watchdog, &QTimer::timeout, this, [this] {
-        m_timedOut = true;
-        testsupport::closeLeftoverModals();
-    });
 }
 
 void TestCowChange::init()
 {
     testsupport::resetSession();
-    testsupport::FarmOptions options;
-    options.demoProtocols = false;
-    m_farm = std::make_unique<testsupport::FarmFolder>(options);
-    QVERIFY2(m_farm->isValid(), qPrintable(m_farm->error()));
     QString error;
-    QVERIFY2(testsupport::prepareEnrolmentFarm(m_farm->farmFile(), &m_cows, &error), qPrintable(error));
-    m_program = std::make_unique<Program>();
-    QVERIFY(m_program->dm()->isOpen());
+    QVERIFY2(m_run.start(&error), qPrintable(error));
     QSqlQuery query(db());
     QVERIFY2(query.exec(QStringLiteral("INSERT INTO P_ProtocolDesign (ProName, PLevel, PDays, PAct) VALUES "
                                        "('P5', 1, 0, 'b1'), ('P5', 2, 3, 'b2'), ('P5', 3, 7, 'b3'), "
@@ -142,18 +128,13 @@ void TestCowChange::init()
                                        "('J', 1, 0, 'j1'), ('J', 2, 2, 'j2'), ('J', 4, 6, 'j4'), ('J', 5, 9, '%1')")
                                     .arg(kEnd)),
              qPrintable(query.lastError().text()));
-    m_program->showMainWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(m_program->mainForm()));
     m_advanceScript = std::make_unique<testsupport::DialogScript>(advanceDialog());
     m_exitScript = std::make_unique<testsupport::DialogScript>(exitDialog());
     Dialogs::clearShown();
-    m_timedOut = false;
-    m_watchdog.start();
 }
 
 void TestCowChange::cleanup()
 {
-    m_watchdog.stop();
     const bool leftover = testsupport::closeLeftoverModals();
     int pending = 0;
     int unexpected = 0;
@@ -163,33 +144,11 @@ void TestCowChange::cleanup()
     }
     m_advanceScript.reset();
     m_exitScript.reset();
-    m_program.reset();
-    m_farm.reset();
+    QVERIFY2(m_run.stop(), "a case stalled in a modal loop");
     QSqlDatabase::removeDatabase(QStringLiteral("cowchange-other"));
-    QVERIFY(!m_timedOut);
     QVERIFY(!leftover);
     QCOMPARE(unexpected, 0);
     QVERIFY2(pending == 0, "a dialog showed fewer times than expected");
-}
-
-QVariant TestCowChange::value(const QString& sql) const
-{
-    QSqlQuery query(db());
-    return query.exec(sql) && query.next() ? query.value(0) : QVariant();
-}
-
-QString TestCowChange::stored(qint64 proId) const
-{
-    QSqlQuery query(db());
-    query.exec(QStringLiteral("SELECT ProName, PCurLevel, StartCurActDate, PLastAct, PNextAct, NextLvlDays, "
-                              "POutDate, POutResone FROM P_Work WHERE ProID = %1")
-                   .arg(proId));
-    if (!query.next())
-        return QStringLiteral("<none>");
-    QStringList columns;
-    for (int i = 0; i < query.record().count(); ++i)
-        columns.append(query.record().fieldName(i) + u'=' + query.value(i).toString());
-    return columns.join(u'|');
 }
 
 void TestCowChange::placeCow(int cow, const QString& proName, int level, const QString& due)
@@ -206,7 +165,7 @@ void TestCowChange::placeCow(int cow, const QString& proName, int level, const Q
 
 void TestCowChange::runItem(int item)
 {
-    m_program->mainForm()->dxWinXPBar1()->click(item);
+    m_run.program()->mainForm()->dxWinXPBar1()->click(item);
     QVERIFY(!advanceDialog()->isVisible());
     QVERIFY(!exitDialog()->isVisible());
 }
@@ -261,9 +220,9 @@ void TestCowChange::advanceLevels()
     // The cow gets the body number 7, which is looked up as 00007.
     QSqlQuery query(db());
     QVERIFY(query.exec(QStringLiteral("UPDATE Main SET Body = '4' || substr(Body, 2) WHERE Body = '00007'")));
-    QVERIFY(query.exec(QStringLiteral("UPDATE Main SET Body = '00007' WHERE Serial = '%1'").arg(m_cows.serials.at(cow))));
+    QVERIFY(query.exec(QStringLiteral("UPDATE Main SET Body = '00007' WHERE Serial = '%1'").arg(m_run.cows().serials.at(cow))));
     const QString before = stored(key);
-    WorkListModel* list = m_program->dm()->TP_VWork();
+    WorkListModel* list = m_run.program()->dm()->TP_VWork();
     // The list shows another protocol's rows only: the details come from the cow's own row.
     QVERIFY(list->applyFilter(QStringLiteral("ProName = 'T'")));
     QCOMPARE(list->rowOf(key), -1);
@@ -430,13 +389,13 @@ void TestCowChange::exitAndReentry()
     QVERIFY(Dialogs::shown().isEmpty());
 
     // The cow enters a protocol again.
-    TSel1CowForm* entry = m_program->sel1Cow();
+    TSel1CowForm* entry = m_run.program()->sel1Cow();
     testsupport::DialogScript entryScript(entry);
     entryScript.expect([&] {
         retype(entry->Edit1(), body(cow));
         pressEnter(entry->Edit1());
         QCOMPARE(entry->windowTitle(), QString());
-        QCOMPARE(entry->serial(), m_cows.serials.at(cow));
+        QCOMPARE(entry->serial(), m_run.cows().serials.at(cow));
         retype(entry->DBComboBox1()->lineEdit(), QStringLiteral("P5"));
         retype(entry->DbLEdit(), QStringLiteral("1"));
         pressEnter(entry->DbLEdit());
@@ -445,8 +404,8 @@ void TestCowChange::exitAndReentry()
         QTest::mouseClick(entry->Button1(), Qt::LeftButton);
     });
     entryScript.expect([&] { QTest::keyClick(entry->Edit1(), Qt::Key_Escape); });
-    m_program->mainForm()->dxWinXPBar1()->setItemEnabled(TMainForm::EnterCow, true);
-    m_program->mainForm()->dxWinXPBar1()->click(TMainForm::EnterCow);
+    m_run.program()->mainForm()->dxWinXPBar1()->setItemEnabled(TMainForm::EnterCow, true);
+    m_run.program()->mainForm()->dxWinXPBar1()->click(TMainForm::EnterCow);
     QCOMPARE(entryScript.pending(), 0);
     const qint64 again = keyOf(cow);
     QVERIFY(again > key);
@@ -610,7 +569,7 @@ void TestCowChange::closedElsewhere()
     const int cow = 52;
     const qint64 key = keyOf(cow);
     QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("cowchange-other"));
-    other.setDatabaseName(m_farm->farmFile());
+    other.setDatabaseName(m_run.farmFile());
     QVERIFY(other.open());
     QString closed;
     (exit ? m_exitScript : m_advanceScript)->expect([&] {
@@ -661,7 +620,7 @@ void TestCowChange::storeFailure()
     QSqlQuery query(db());
     QVERIFY(query.exec(QStringLiteral("CREATE TRIGGER refuse %1 BEGIN SELECT RAISE(ABORT, 'the farm says no'); END")
                            .arg(trigger)));
-    WorkListModel* list = m_program->dm()->TP_VWork();
+    WorkListModel* list = m_run.program()->dm()->TP_VWork();
     (exit ? m_exitScript : m_advanceScript)->expect([&] {
         OpenEnrolmentForm* dialog = exit ? static_cast<OpenEnrolmentForm*>(exitDialog()) : advanceDialog();
         lookUp(dialog, cow);

@@ -7,8 +7,7 @@
 #include "data/WorkListModel.h"
 #include "services/Dialogs.h"
 #include "services/SideBar.h"
-#include "tests/EnrolmentFarm.h"
-#include "tests/FarmFixture.h"
+#include "tests/EnrolmentProgram.h"
 #include "tests/TestSupport.h"
 #include "tests/Typing.h"
 #include "worklist/MainUnit.h"
@@ -72,12 +71,17 @@ private slots:
     void storeFailure();
 
 private:
-    TSel1CowForm* dialog() const { return m_program->sel1Cow(); }
-    Enrolments* enrolments() const { return m_program->dm()->TP_Work(); }
-    QSqlDatabase db() const { return m_program->dm()->OstreloPasturaCon(); }
-    QVariant value(const QString& sql) const;
+    TSel1CowForm* dialog() const { return m_run.program()->sel1Cow(); }
+    Enrolments* enrolments() const { return m_run.program()->dm()->TP_Work(); }
+    QSqlDatabase db() const { return m_run.program()->dm()->OstreloPasturaCon(); }
+    QVariant value(const QString& sql) const { return m_run.value(sql); }
     // The columns of an enrolment, "name=value" joined by '|'.
-    QString stored(qint64 proId) const;
+    QString stored(qint64 proId) const
+    {
+        return m_run.columns(proId, QStringLiteral("ProName, Serial, PCurLevel, PInDate, PDoc, StartCurActDate, "
+                                                   "PLastAct, PNextAct, NextLvlDays, NextLvlDate, POutDate, "
+                                                   "POutResone, DisIn"));
+    }
     qint64 lastKey() const { return value(QStringLiteral("SELECT MAX(ProID) FROM P_Work")).toLongLong(); }
     int enrolmentCount() const { return value(QStringLiteral("SELECT COUNT(*) FROM P_Work")).toInt(); }
     // Runs the entry loop through the side bar; the expected steps drive its dialogs.
@@ -95,90 +99,45 @@ private:
     int femaleCow(int from) const;
     void pressEscape() { QTest::keyClick(dialog()->Edit1(), Qt::Key_Escape); }
 
-    std::unique_ptr<testsupport::FarmFolder> m_farm;
-    testsupport::EnrolmentFarm m_cows;
+    testsupport::EnrolmentProgram m_run;
     int m_closed = -1; // a female whose enrolments are all closed
     int m_open = -1;   // a female with an open enrolment
-    std::unique_ptr<Program> m_program;
     std::unique_ptr<testsupport::DialogScript> m_script;
-    QTimer m_watchdog;
-    bool m_timedOut = false;
 };
 
 void TestCowEntry::initTestCase()
 {
     testsupport::initGuiTest();
     appclock::setToday(QDate(2026, 12, 11));
-    // A case that stalls in a modal loop is ended instead of hanging the run.
-    m_watchdog.setSingleShot(true);
-    m_watchdog.setInterval(30000);
-    connect(&m_watchdog, &QTimer::timeout, this, [this] {
-        m_timedOut = true;
-        testsupport::closeLeftoverModals();
-    });
 }
 
 void TestCowEntry::init()
 {
     testsupport::resetSession();
-    testsupport::FarmOptions options;
-    options.demoProtocols = false;
-    m_farm = std::make_unique<testsupport::FarmFolder>(options);
-    QVERIFY2(m_farm->isValid(), qPrintable(m_farm->error()));
     QString error;
-    QVERIFY2(testsupport::prepareEnrolmentFarm(m_farm->farmFile(), &m_cows, &error), qPrintable(error));
-    m_program = std::make_unique<Program>();
-    QVERIFY(m_program->dm()->isOpen());
+    QVERIFY2(m_run.start(&error), qPrintable(error));
     m_closed = femaleCow(0);
     m_open = femaleCow(30);
     QVERIFY(m_closed >= 0 && m_closed < 30 && m_open >= 30 && m_open < 60);
-    m_program->showMainWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(m_program->mainForm()));
     // The protocol's tab, chosen as the user chooses it: the side-bar item comes on.
-    QTabBar* tabs = m_program->mainForm()->PrNamesTab();
+    QTabBar* tabs = m_run.program()->mainForm()->PrNamesTab();
     QCOMPARE(tabs->tabText(1), QStringLiteral("T"));
     QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
-    QVERIFY(m_program->mainForm()->dxWinXPBar1()->isItemEnabled(TMainForm::EnterCow));
+    QVERIFY(m_run.program()->mainForm()->dxWinXPBar1()->isItemEnabled(TMainForm::EnterCow));
     m_script = std::make_unique<testsupport::DialogScript>(dialog());
     Dialogs::clearShown();
-    m_timedOut = false;
-    m_watchdog.start();
 }
 
 void TestCowEntry::cleanup()
 {
-    m_watchdog.stop();
     const bool leftover = testsupport::closeLeftoverModals();
     const int pending = m_script ? m_script->pending() : 0;
     const int unexpected = m_script ? m_script->unexpected() : 0;
     m_script.reset();
-    m_program.reset();
-    m_farm.reset();
-    QVERIFY(!m_timedOut);
+    QVERIFY2(m_run.stop(), "a case stalled in a modal loop");
     QVERIFY(!leftover);
     QCOMPARE(unexpected, 0);
     QVERIFY2(pending == 0, "the entry dialog showed fewer times than expected");
-}
-
-QVariant TestCowEntry::value(const QString& sql) const
-{
-    QSqlQuery query(db());
-    return query.exec(sql) && query.next() ? query.value(0) : QVariant();
-}
-
-QString TestCowEntry::stored(qint64 proId) const
-{
-    QSqlQuery query(db());
-    query.exec(QStringLiteral("SELECT ProName, Serial, PCurLevel, PInDate, PDoc, StartCurActDate, PLastAct, "
-                              "PNextAct, NextLvlDays, NextLvlDate, POutDate, POutResone, DisIn FROM P_Work "
-                              "WHERE ProID = %1")
-                   .arg(proId));
-    if (!query.next())
-        return QStringLiteral("<none>");
-    QStringList columns;
-    for (int i = 0; i < query.record().count(); ++i)
-        columns.append(query.record().fieldName(i) + u'=' + query.value(i).toString());
-    return columns.join(u'|');
 }
 
 QString TestCowEntry::focused() const
@@ -192,9 +151,9 @@ QString TestCowEntry::focused() const
 
 int TestCowEntry::femaleCow(int from) const
 {
-    for (int cow = from; cow < m_cows.serials.size(); ++cow)
+    for (int cow = from; cow < m_run.cows().serials.size(); ++cow)
         if (value(QStringLiteral("SELECT COUNT(*) FROM Main WHERE Serial = '%1' AND Existcode < 2 AND Sex = '%2'")
-                      .arg(m_cows.serials.at(cow), kFemale))
+                      .arg(m_run.cows().serials.at(cow), kFemale))
                 .toInt() == 1)
             return cow;
     return -1;
@@ -202,7 +161,7 @@ int TestCowEntry::femaleCow(int from) const
 
 void TestCowEntry::runLoop()
 {
-    m_program->mainForm()->dxWinXPBar1()->click(TMainForm::EnterCow);
+    m_run.program()->mainForm()->dxWinXPBar1()->click(TMainForm::EnterCow);
     QVERIFY(!dialog()->isVisible());
 }
 
@@ -232,10 +191,10 @@ void TestCowEntry::loopStoresEachCow()
 {
     const int before = enrolmentCount();
     // The open enrolment is closed first: the cow may be entered again.
-    const qint64 earlier = enrolments()->openEnrolmentOf(m_cows.bodies.at(m_open)).toLongLong();
+    const qint64 earlier = enrolments()->openEnrolmentOf(m_run.cows().bodies.at(m_open)).toLongLong();
     QVERIFY(enrolments()->takeOut(earlier, QStringLiteral("1405/09/10"), QStringLiteral("done")).ok());
     const QString parity =
-        value(QStringLiteral("SELECT MilkPeriod FROM Main WHERE Serial = '%1'").arg(m_cows.serials.at(m_closed))).toString();
+        value(QStringLiteral("SELECT MilkPeriod FROM Main WHERE Serial = '%1'").arg(m_run.cows().serials.at(m_closed))).toString();
 
     // A cow whose enrolments are all closed, at level 1, field by field with Enter.
     m_script->expect([&] {
@@ -245,9 +204,9 @@ void TestCowEntry::loopStoresEachCow()
         QCOMPARE(dialog()->DBComboBox1()->count(), 0);
         QCOMPARE(dialog()->DbDCombo()->count(), 5);
         QCOMPARE(dialog()->DbDCombo()->currentText(), QString());
-        type(dialog()->Edit1(), m_cows.bodies.at(m_closed));
+        type(dialog()->Edit1(), m_run.cows().bodies.at(m_closed));
         enter(dialog()->Edit1());
-        QCOMPARE(dialog()->Label7()->text(), cowLine(m_cows.serials.at(m_closed), parity, kFemale));
+        QCOMPARE(dialog()->Label7()->text(), cowLine(m_run.cows().serials.at(m_closed), parity, kFemale));
         QCOMPARE(focused(), QStringLiteral("DBComboBox1"));
         enter(dialog()->DBComboBox1()->lineEdit());
         QCOMPARE(focused(), QStringLiteral("DbLEdit"));
@@ -272,7 +231,7 @@ void TestCowEntry::loopStoresEachCow()
             QCOMPARE(field->text(), QString());
         QCOMPARE(dialog()->Label7()->text(), QString());
         QCOMPARE(dialog()->Label8()->text(), QString());
-        confirmBody(m_cows.bodies.at(m_open));
+        confirmBody(m_run.cows().bodies.at(m_open));
         confirmLevel(QStringLiteral("4"));
         QCOMPARE(dialog()->Label8()->text(), QStringLiteral("مرحله فعلي : end"));
         testsupport::onModal<TDatePickerForm>([](TDatePickerForm* picker) { picker->dxButton1Click(); });
@@ -291,17 +250,17 @@ void TestCowEntry::loopStoresEachCow()
              QStringLiteral("ProName=T|Serial=%1|PCurLevel=1|PInDate=1405/09/05|PDoc=%2|StartCurActDate=1405/09/05|"
                             "PLastAct=a1|PNextAct=a2|NextLvlDays=0|NextLvlDate=1405/09/07|POutDate=|POutResone=|"
                             "DisIn=15")
-                 .arg(m_cows.serials.at(m_closed), kVet));
+                 .arg(m_run.cows().serials.at(m_closed), kVet));
     QCOMPARE(stored(second),
              QStringLiteral("ProName=T|Serial=%1|PCurLevel=4|PInDate=1405/09/20|PDoc=%2|StartCurActDate=1405/09/20|"
                             "PLastAct=end|PNextAct=|NextLvlDays=9|NextLvlDate=|POutDate=|POutResone=|DisIn=0")
-                 .arg(m_cows.serials.at(m_open), dialog()->DbDCombo()->itemText(1)));
+                 .arg(m_run.cows().serials.at(m_open), dialog()->DbDCombo()->itemText(1)));
     // The work list shows the new enrolment and stands on it.
-    WorkListModel* list = m_program->dm()->TP_VWork();
+    WorkListModel* list = m_run.program()->dm()->TP_VWork();
     const int row = list->rowOf(second);
     QVERIFY(row >= 0);
-    QCOMPARE(m_program->mainForm()->currentRow(), row);
-    QCOMPARE(list->value(row, QStringLiteral("Body")).toString(), m_cows.bodies.at(m_open));
+    QCOMPARE(m_run.program()->mainForm()->currentRow(), row);
+    QCOMPARE(list->value(row, QStringLiteral("Body")).toString(), m_run.cows().bodies.at(m_open));
     QVERIFY(Dialogs::shown().isEmpty());
 }
 
@@ -339,7 +298,7 @@ void TestCowEntry::bodyLookup()
     QFETCH(QString, title);
     QFETCH(QString, line);
     if (body == QLatin1String("open")) {
-        body = m_cows.bodies.at(m_open);
+        body = m_run.cows().bodies.at(m_open);
         shown = body;
         title.replace(QLatin1String("open"), body);
     }
@@ -396,7 +355,7 @@ void TestCowEntry::okRefused()
     QFETCH(QString, title);
     QFETCH(QString, focus);
     QFETCH(QString, box);
-    const QString body3 = m_cows.bodies.at(m_closed);
+    const QString body3 = m_run.cows().bodies.at(m_closed);
     title.replace(QLatin1String("<body3>"), body3);
     m_script->expect([&] {
         Dialogs::clearShown();
@@ -447,7 +406,7 @@ void TestCowEntry::hostileTextLeavesTheFarmIntact()
     m_script->expect([&] {
         confirmBody(QStringLiteral("1'; DROP TABLE P_Work; --"));
         QCOMPARE(dialog()->windowTitle(), kMissing + QStringLiteral(" : 1'; DROP TABLE P_Work; --"));
-        confirmBody(m_cows.bodies.at(m_closed));
+        confirmBody(m_run.cows().bodies.at(m_closed));
         retype(dialog()->DBComboBox1()->lineEdit(), QStringLiteral("T' OR '1'='1"));
         confirmLevel(QStringLiteral("1"));
         retype(dialog()->DBComboBox1()->lineEdit(), QStringLiteral("T"));
@@ -499,10 +458,10 @@ void TestCowEntry::storeFailure()
     const int before = enrolmentCount();
     const QString queued = QStringLiteral("SELECT COUNT(*) FROM P_ComputeDirty");
     const int dirty = value(queued).toInt();
-    WorkListModel* list = m_program->dm()->TP_VWork();
+    WorkListModel* list = m_run.program()->dm()->TP_VWork();
     const int rows = list->totalCount();
     m_script->expect([&] {
-        fillCow(m_cows.bodies.at(m_closed), QStringLiteral("1"), QStringLiteral("1405/9/5"), kVet);
+        fillCow(m_run.cows().bodies.at(m_closed), QStringLiteral("1"), QStringLiteral("1405/9/5"), kVet);
         pressOk();
     });
     runLoop();
@@ -519,7 +478,7 @@ void TestCowEntry::storeFailure()
     QVERIFY(query.exec(QStringLiteral("DROP TRIGGER refuse")));
     Dialogs::clearShown();
     m_script->expect([&] {
-        fillCow(m_cows.bodies.at(m_closed), QStringLiteral("1"), QStringLiteral("1405/9/5"), kVet);
+        fillCow(m_run.cows().bodies.at(m_closed), QStringLiteral("1"), QStringLiteral("1405/9/5"), kVet);
         pressOk();
     });
     m_script->expect([&] { pressEscape(); });

@@ -1,0 +1,83 @@
+#include "tests/EnrolmentProgram.h"
+
+#include "app/Program.h"
+#include "data/DataUnit.h"
+#include "tests/FarmFixture.h"
+#include "tests/TestSupport.h"
+#include "worklist/MainUnit.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+namespace testsupport {
+
+EnrolmentProgram::EnrolmentProgram()
+{
+    m_watchdog.setSingleShot(true);
+    m_watchdog.setInterval(30000);
+    connect(&m_watchdog, &QTimer::timeout, this, [this] {
+        m_timedOut = true;
+        closeLeftoverModals();
+    });
+}
+
+EnrolmentProgram::~EnrolmentProgram() = default;
+
+bool EnrolmentProgram::start(QString* error)
+{
+    FarmOptions options;
+    options.demoProtocols = false;
+    m_farm = std::make_unique<FarmFolder>(options);
+    if (!m_farm->isValid()) {
+        *error = m_farm->error();
+        return false;
+    }
+    if (!prepareEnrolmentFarm(m_farm->farmFile(), &m_cows, error))
+        return false;
+    m_program = std::make_unique<Program>();
+    if (!m_program->dm()->isOpen()) {
+        *error = QStringLiteral("the farm did not open");
+        return false;
+    }
+    m_program->showMainWindow();
+    if (!QTest::qWaitForWindowExposed(m_program->mainForm())) {
+        *error = QStringLiteral("the main window did not show");
+        return false;
+    }
+    m_timedOut = false;
+    m_watchdog.start();
+    return true;
+}
+
+bool EnrolmentProgram::stop()
+{
+    m_watchdog.stop();
+    m_program.reset();
+    m_farm.reset();
+    return !m_timedOut;
+}
+
+QString EnrolmentProgram::farmFile() const { return m_farm ? m_farm->farmFile() : QString(); }
+
+QSqlDatabase EnrolmentProgram::db() const { return m_program->dm()->OstreloPasturaCon(); }
+
+QVariant EnrolmentProgram::value(const QString& sql) const
+{
+    QSqlQuery query(db());
+    return query.exec(sql) && query.next() ? query.value(0) : QVariant();
+}
+
+QString EnrolmentProgram::columns(qint64 proId, const QString& names) const
+{
+    QSqlQuery query(db());
+    query.exec(QStringLiteral("SELECT %1 FROM P_Work WHERE ProID = %2").arg(names).arg(proId));
+    if (!query.next())
+        return QStringLiteral("<none>");
+    QStringList columns;
+    for (int i = 0; i < query.record().count(); ++i)
+        columns.append(query.record().fieldName(i) + u'=' + query.value(i).toString());
+    return columns.join(u'|');
+}
+
+} // namespace testsupport
