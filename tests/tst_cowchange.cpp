@@ -102,6 +102,11 @@ private:
     void runItem(int item);
     // In an open dialog: a body with Enter.
     void lookUp(OpenEnrolmentForm* dialog, int cow);
+    // For the cases run on either dialog: the dialog, its script, and a cow looked up with the
+    // change's date (and, for an exit, a reason) typed.
+    OpenEnrolmentForm* dialogFor(bool exit) const;
+    testsupport::DialogScript* scriptFor(bool exit) const { return exit ? m_exitScript.get() : m_advanceScript.get(); }
+    void fillChange(bool exit, int cow);
     void pressOk(OpenEnrolmentForm* dialog) { QTest::mouseClick(dialog->Button1(), Qt::LeftButton); }
     void saveScreenshot(QWidget* dialog, const QString& name) const;
 
@@ -174,6 +179,19 @@ void TestCowChange::lookUp(OpenEnrolmentForm* dialog, int cow)
 {
     retype(dialog->Edit1(), body(cow));
     pressEnter(dialog->Edit1());
+}
+
+OpenEnrolmentForm* TestCowChange::dialogFor(bool exit) const
+{
+    return exit ? static_cast<OpenEnrolmentForm*>(exitDialog()) : advanceDialog();
+}
+
+void TestCowChange::fillChange(bool exit, int cow)
+{
+    lookUp(dialogFor(exit), cow);
+    retype(exit ? exitDialog()->DBEdit1() : advanceDialog()->Edit2(), QStringLiteral("1405/09/18"));
+    if (exit)
+        retype(exitDialog()->DbDCombo()->lineEdit(), QStringLiteral("sold"));
 }
 
 void TestCowChange::saveScreenshot(QWidget* dialog, const QString& name) const
@@ -525,14 +543,10 @@ void TestCowChange::confirmationWithdrawn()
     const int second = 51;
     const QString before = stored(keyOf(first)) + stored(keyOf(second));
     const QString shown = how == QLatin1String("edited") ? body(second) : QStringLiteral("00077");
-    (exit ? m_exitScript : m_advanceScript)->expect([&] {
-        OpenEnrolmentForm* dialog = exit ? static_cast<OpenEnrolmentForm*>(exitDialog()) : advanceDialog();
-        lookUp(dialog, first);
+    scriptFor(exit)->expect([&] {
+        OpenEnrolmentForm* dialog = dialogFor(exit);
+        fillChange(exit, first);
         QVERIFY(dialog->bodyConfirmed());
-        QLineEdit* date = exit ? exitDialog()->DBEdit1() : advanceDialog()->Edit2();
-        retype(date, QStringLiteral("1405/09/18"));
-        if (exit)
-            retype(exitDialog()->DbDCombo()->lineEdit(), QStringLiteral("sold"));
         if (how == QLatin1String("edited")) {
             retype(dialog->Edit1(), body(second));
         } else {
@@ -572,13 +586,9 @@ void TestCowChange::closedElsewhere()
     other.setDatabaseName(m_run.farmFile());
     QVERIFY(other.open());
     QString closed;
-    (exit ? m_exitScript : m_advanceScript)->expect([&] {
-        OpenEnrolmentForm* dialog = exit ? static_cast<OpenEnrolmentForm*>(exitDialog()) : advanceDialog();
-        lookUp(dialog, cow);
-        QLineEdit* date = exit ? exitDialog()->DBEdit1() : advanceDialog()->Edit2();
-        retype(date, QStringLiteral("1405/09/18"));
-        if (exit)
-            retype(exitDialog()->DbDCombo()->lineEdit(), QStringLiteral("sold"));
+    scriptFor(exit)->expect([&] {
+        OpenEnrolmentForm* dialog = dialogFor(exit);
+        fillChange(exit, cow);
         QSqlQuery elsewhere(other);
         QVERIFY(elsewhere.exec(QStringLiteral("UPDATE P_Work SET POutDate = '1405/09/10', POutResone = 'other' "
                                               "WHERE ProID = %1")
@@ -621,13 +631,9 @@ void TestCowChange::storeFailure()
     QVERIFY(query.exec(QStringLiteral("CREATE TRIGGER refuse %1 BEGIN SELECT RAISE(ABORT, 'the farm says no'); END")
                            .arg(trigger)));
     WorkListModel* list = m_run.program()->dm()->TP_VWork();
-    (exit ? m_exitScript : m_advanceScript)->expect([&] {
-        OpenEnrolmentForm* dialog = exit ? static_cast<OpenEnrolmentForm*>(exitDialog()) : advanceDialog();
-        lookUp(dialog, cow);
-        QLineEdit* date = exit ? exitDialog()->DBEdit1() : advanceDialog()->Edit2();
-        retype(date, QStringLiteral("1405/09/18"));
-        if (exit)
-            retype(exitDialog()->DbDCombo()->lineEdit(), QStringLiteral("sold"));
+    scriptFor(exit)->expect([&] {
+        OpenEnrolmentForm* dialog = dialogFor(exit);
+        fillChange(exit, cow);
         pressOk(dialog);
         QVERIFY(dialog->isVisible());
         QVERIFY(dialog->bodyConfirmed());
@@ -641,10 +647,7 @@ void TestCowChange::storeFailure()
         QVERIFY(query.exec(QStringLiteral("DROP TRIGGER refuse")));
         pressOk(dialog);
     });
-    (exit ? m_exitScript : m_advanceScript)->expect([&] {
-        OpenEnrolmentForm* dialog = exit ? static_cast<OpenEnrolmentForm*>(exitDialog()) : advanceDialog();
-        QTest::keyClick(dialog->Edit1(), Qt::Key_Escape);
-    });
+    scriptFor(exit)->expect([&] { QTest::keyClick(dialogFor(exit)->Edit1(), Qt::Key_Escape); });
     runItem(exit ? TMainForm::ExitProtocol : TMainForm::NextLevel);
     QCOMPARE(Dialogs::shown().size(), 1);
     QCOMPARE(value(QStringLiteral("SELECT %1 FROM P_Work WHERE ProID = %2")
