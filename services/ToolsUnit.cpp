@@ -140,6 +140,16 @@ void TTools::ShowExceptMsg(const QString& message, const QString& systemMessage)
     Dialogs::message(Dialogs::Kind::Error, caption, text, [&] { showBackBox(QMessageBox::Critical, caption, text); });
 }
 
+QString TTools::writeErrorMessage(const QString& path)
+{
+    return QStringLiteral("خطا در ذخيره سازي فايل \r") + QDir::toNativeSeparators(path);
+}
+
+void TTools::ShowWriteError(const QString& path, const QString& reason)
+{
+    ShowExceptMsg(writeErrorMessage(path), reason);
+}
+
 int TTools::AskYesNo(const QString& question)
 {
     const QString caption = QStringLiteral("سوال");
@@ -257,6 +267,16 @@ void TTools::SwitchToFarsi() { platform::activateKeyboardLayout(QString::fromLat
 
 // ---------------------------------------------------------------- SQL helpers
 
+bool TTools::writeTrace(const QString& name, const QStringList& lines)
+{
+    const QString path = paths::traceFile(name);
+    QString error;
+    if (textfile::writeLines(path, lines, &error))
+        return true;
+    ShowWriteError(path, error);
+    return false;
+}
+
 int TTools::ExecSql(const QString& statement)
 {
     QString s = leftTrimBlanks(statement);
@@ -280,7 +300,7 @@ int TTools::ExecSql(const QString& statement)
         const int column = ok ? query.record().indexOf(QStringLiteral("Res")) : -1;
         if (ok && column >= 0)
             return query.value(column).toInt();
-        textfile::writeLines(paths::traceFile(QStringLiteral("SqlExecuteErrorLog.Txt")), {s});
+        writeTrace(QStringLiteral("SqlExecuteErrorLog.Txt"), {s});
         if (m_board && m_board->isShowing())
             m_board->postThisMessage(QStringLiteral("خطا"), s);
         ShowMsg(QStringLiteral("اشكال در اجرا دستور . با برنامه نويس تماس بگيريد.- شمارش - \r") + s);
@@ -298,7 +318,7 @@ int TTools::ExecSql(const QString& statement)
 bool TTools::DoSqlAndReturnParameters(const QString& statement)
 {
     m_returnParams.clear();
-    bool result = textfile::writeLines(paths::traceFile(QStringLiteral("Try Do Sql.Txt")), {statement});
+    bool result = writeTrace(QStringLiteral("Try Do Sql.Txt"), {statement});
     if (result) {
         QSqlQuery query(ServerConnection());
         query.setForwardOnly(true);
@@ -351,7 +371,7 @@ bool TTools::DoScriptFromfile(const QString& caption, const QString& fileName)
         m_board->startRecording(true, caption);
     QStringList lines;
     textfile::readLines(fileName, &lines);
-    textfile::writeLines(paths::traceFile(QStringLiteral("Temp.Txt")), lines);
+    writeTrace(QStringLiteral("Temp.Txt"), lines);
     scripttext::removeCommentLines(lines);
     int errors = 0;
     QSqlQuery query(ServerConnection());

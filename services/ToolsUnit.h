@@ -46,6 +46,9 @@ public:
     static bool IsBlank(const QString& text);
     void SwitchToFarsi();
     static QString exceptMessageText(const QString& message, const QString& systemMessage);
+    // A file that could not be written: the error box names it and gives the system's reason.
+    void ShowWriteError(const QString& path, const QString& reason);
+    static QString writeErrorMessage(const QString& path);
 
     // SQL helpers.
     int ExecSql(const QString& statement);
@@ -70,6 +73,9 @@ public:
     void refreshFarsiToday();
 
 private:
+    // Replaces a trace file in the trace folder; a failed write is shown with the system's reason.
+    bool writeTrace(const QString& name, const QStringList& lines);
+
     QString m_connectionName;
     QStringList m_returnParams;
     QString m_farsiTodayText;
