@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocols/LevelStore.h"
+
 #include <QDialog>
 
 class QTabBar;
@@ -46,8 +48,11 @@ private:
     // The row of MP_ProtocolDesign the grid points at; -1 when there is none.
     int currentRow() const;
     void selectRow(int row);
-    // Stores the model's pending row; a refused store is reported and discarded.
-    bool storeOrDiscard();
+    int rowOfKey(qint64 key) const;
+    LevelStore levelStore() const;
+    // After a write: reads the table anew, puts the grid on the level written (else near row),
+    // and says why a write did not happen.
+    void tell(const LevelStore::Result& result, const QString& failedMessage, int row);
 
     struct Private;
     Private* d = nullptr;

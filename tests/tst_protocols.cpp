@@ -36,6 +36,9 @@ const QString kNewLevelIn = QStringLiteral("مرحله جديد در");
 const QString kAskName = QStringLiteral("نام پروتكل جديد");
 const QString kDuplicateName = QStringLiteral("نام پروتكل تكراري است ");
 const QString kDuplicateLevel = QStringLiteral("خطا در ذخيره سازي . شماره مرحله تكراري است ");
+const QString kStoreFailed = QStringLiteral("خطا در ذخيره سازي مرحله");
+const QString kDeleteFailed = QStringLiteral("خطا در حذف مرحله");
+const QString kGone = QStringLiteral("اين مرحله در جاي ديگري حذف يا تغيير داده شده است . جدول دوباره خوانده شد");
 
 struct Level
 {
@@ -79,6 +82,8 @@ private slots:
     void okRefused();
     void duplicateProtocolName_data();
     void duplicateProtocolName();
+    void writeNotDone_data();
+    void writeNotDone();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -360,7 +365,7 @@ void TestProtocols::duplicateLevelRefusedLoopGoesOn()
     expectDialog([&, this] {
         freshRow = dialog()->nameBox()->currentText() == name && dialog()->levelEdit()->text().isEmpty() &&
                    dialog()->daysEdit()->text().isEmpty() && dialog()->actionEdit()->text().isEmpty();
-        rowsMeanwhile = model()->rowCount(); // the two stored levels and the new one, no refused row
+        rowsMeanwhile = model()->rowCount(); // the two stored levels, no refused row
         QTest::mouseClick(dialog()->findChild<QPushButton*>(QStringLiteral("Button2")), Qt::LeftButton);
     });
 
@@ -375,7 +380,7 @@ void TestProtocols::duplicateLevelRefusedLoopGoesOn()
 
     QCOMPARE(Dialogs::shownTexts(), QStringList{kDuplicateLevel});
     QVERIFY(freshRow);
-    QCOMPARE(rowsMeanwhile, 3);
+    QCOMPARE(rowsMeanwhile, 2);
     QCOMPARE(storedLevels(name),
              (QStringList{levelText({1, 0, QStringLiteral("PGF2a")}), levelText({2, 14, QStringLiteral("PGF2a")})}));
     QCOMPARE(gridRows, 2);
@@ -696,6 +701,97 @@ void TestProtocols::duplicateProtocolName()
     if (duplicate)
         messages.append(kDuplicateName);
     QCOMPARE(Dialogs::shownTexts(), messages);
+}
+
+void TestProtocols::writeNotDone_data()
+{
+    QTest::addColumn<QString>("elsewhere"); // what happens to the farm once the grid has read it
+    QTest::addColumn<QString>("action");    // "add", "edit" or "delete"
+    QTest::addColumn<QString>("message");   // the box that tells it; empty: the database's reason
+    QTest::addColumn<QStringList>("levels"); // the protocol's levels afterwards
+
+    const QString l1 = levelText({1, 0, QStringLiteral("GnRH")});
+    const QString l2 = levelText({2, 7, QStringLiteral("PGF2a")});
+    const QString l3 = levelText({3, 9, kEnd});
+    const QString cidr = levelText({2, 7, QStringLiteral("CIDR")});
+    QTest::newRow("read-only farm, new level") << "read-only" << "add" << QString() << QStringList{l1, l2, l3};
+    QTest::newRow("read-only farm, delete") << "read-only" << "delete" << QString() << QStringList{l1, l2, l3};
+    QTest::newRow("deleted elsewhere, edit") << "deleted" << "edit" << kGone << QStringList{l1, l3};
+    QTest::newRow("deleted elsewhere, delete") << "deleted" << "delete" << kGone << QStringList{l1, l3};
+    QTest::newRow("changed elsewhere, edit") << "changed" << "edit" << kGone << QStringList{l1, cidr, l3};
+}
+
+void TestProtocols::writeNotDone()
+{
+    QFETCH(QString, elsewhere);
+    QFETCH(QString, action);
+    QFETCH(QString, message);
+    QFETCH(QStringList, levels);
+
+    const QString name = QStringLiteral("A");
+    addLevels(name, {{1, 0, QStringLiteral("GnRH")}, {2, 7, QStringLiteral("PGF2a")}, {3, 9, kEnd}});
+    setMainTabs({kAll, name});
+    if (action == QLatin1String("add")) {
+        expectDialog([this] { fillAndAccept({4, 12, QStringLiteral("check")}); });
+        expectDialog([this] { pressEsc(); }); // the loop offers the next level
+    } else if (action == QLatin1String("edit")) {
+        expectDialog([this] {
+            replaceText(dialog()->daysEdit(), QStringLiteral("8"));
+            QTest::mouseClick(dialog()->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+        });
+    } else {
+        Dialogs::queueButton(Dialogs::Yes);
+    }
+
+    // Another program on the same farm file, or this program's own connection made read-only.
+    auto happenElsewhere = [&] {
+        if (elsewhere == QLatin1String("read-only")) {
+            QSqlDatabase db = m_program->dm()->OstreloPasturaCon();
+            db.close();
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            QVERIFY(db.open());
+            return;
+        }
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(m_farm->farmFile());
+        QVERIFY(other.open());
+        QSqlQuery query(other);
+        QVERIFY2(query.exec(elsewhere == QLatin1String("deleted")
+                                ? QStringLiteral("DELETE FROM P_ProtocolDesign WHERE PLevel = 2")
+                                : QStringLiteral("UPDATE P_ProtocolDesign SET PAct = 'CIDR' WHERE PLevel = 2")),
+                 qPrintable(query.lastError().text()));
+    };
+
+    int gridRows = -1;
+    runWindow([&] {
+        tabs()->setCurrentIndex(1);
+        clickRowOfLevel(2);
+        happenElsewhere();
+        if (action == QLatin1String("delete"))
+            QTest::keyClick(grid(), Qt::Key_Delete, Qt::ControlModifier);
+        else
+            bar()->click(action == QLatin1String("add") ? 1 : 2);
+        gridRows = model()->rowCount();
+    });
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+
+    QStringList texts = Dialogs::shownTexts();
+    if (action == QLatin1String("delete")) {
+        QCOMPARE(texts.value(0), TProDefineForm::deleteQuestion());
+        texts.removeFirst();
+    }
+    QCOMPARE(texts.size(), 1);
+    if (message.isEmpty()) {
+        // The database's own reason, not a repeated level.
+        const QString head = action == QLatin1String("delete") ? kDeleteFailed : kStoreFailed;
+        QCOMPARE(Dialogs::shown().last().kind, Dialogs::Kind::Error);
+        QVERIFY2(texts.first().startsWith(head + u'\r') && texts.first().contains(QStringLiteral("readonly")),
+                 qPrintable(texts.first()));
+    } else {
+        QCOMPARE(texts.first(), message);
+    }
+    QCOMPARE(storedLevels(name), levels);
+    QCOMPARE(gridRows, levels.size()); // the grid shows the table as it now is
 }
 
 QTEST_MAIN(TestProtocols)
