@@ -1,5 +1,6 @@
 #include "protocols/LevelStore.h"
 
+#include "calendar/Digits.h"
 #include "data/Engine.h"
 #include "data/Transaction.h"
 #include "services/SqlText.h"
@@ -12,14 +13,28 @@ namespace {
 
 const QString kTable = QStringLiteral("P_ProtocolDesign");
 const QString kKey = QStringLiteral("PDesignID");
+const QString kProName = QStringLiteral("ProName");
+const QString kPAct = QStringLiteral("PAct");
 // The columns a level's values live in, in the order of the dialog's fields.
-const QStringList kColumns{QStringLiteral("ProName"), QStringLiteral("PLevel"), QStringLiteral("PDays"),
-                           QStringLiteral("PAct")};
+const QStringList kColumns{kProName, QStringLiteral("PLevel"), QStringLiteral("PDays"), kPAct};
 
 const QString kDuplicate = QStringLiteral("خطا در ذخيره سازي . شماره مرحله تكراري است ");
-const QString kBadLevel = QStringLiteral("مرحله بايد عددي صحيح باشد");
+const QString kBlankName = QStringLiteral("نام پروتكل خالي است");
+const QString kLongName = QStringLiteral("نام پروتكل طولاني است . حداكثر %1 حرف");
+const QString kBadLevel = QStringLiteral("مرحله بايد عددي صحيح و بزرگتر از صفر باشد");
 const QString kBadDays = QStringLiteral("روز پس از شروع درمان بايد عددي صحيح باشد");
+const QString kBlankAction = QStringLiteral("عمل بايد دست كم يك حرف داشته باشد");
+const QString kLongAction = QStringLiteral("عمل طولاني است . حداكثر %1 حرف");
 const QString kGone = QStringLiteral("اين مرحله در جاي ديگري حذف يا تغيير داده شده است . جدول دوباره خوانده شد");
+
+// Blanks, line breaks, joiners and other marks that print nothing do not make a text.
+bool hasVisibleCharacter(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.isPrint() && !c.isSpace())
+            return true;
+    return false;
+}
 
 // The condition that the row still holds what was read: its key and its four values.
 QString asReadCondition(const QSqlRecord& read, QVariantList* binds)
@@ -57,7 +72,7 @@ LevelStore::LevelStore(const QSqlDatabase& db, const Engine* engine)
 
 bool LevelStore::readNumber(const QString& text, int* value)
 {
-    const QString latin = text.trimmed();
+    const QString latin = digits::toLatin(text).trimmed();
     if (!sqltext::isWholeNumber(latin))
         return false;
     *value = latin.toInt();
@@ -71,20 +86,44 @@ LevelStore::Result LevelStore::refused(Field field, const QString& reason) const
 
 LevelStore::Result LevelStore::failed(const QString& reason) const { return {Status::Failed, reason, Field::None, 0}; }
 
+int LevelStore::width(const QString& column) const
+{
+    return m_engine ? m_engine->textWidth(m_db, kTable, column) : 0;
+}
+
 LevelStore::Result LevelStore::check(const TypedLevel& typed) const
 {
     Values values;
     return parse(typed, &values);
 }
 
+LevelStore::Result LevelStore::checkName(const QString& proName) const
+{
+    if (!hasVisibleCharacter(proName))
+        return refused(Field::Name, kBlankName);
+    if (const int w = width(kProName); w > 0 && proName.size() > w)
+        return refused(Field::Name, kLongName.arg(w));
+    return {};
+}
+
 LevelStore::Result LevelStore::parse(const TypedLevel& typed, Values* values) const
 {
-    values->proName = typed.proName;
-    if (!readNumber(typed.level, &values->level))
+    // The name is kept without blanks around it: "A " would be a second protocol that looks
+    // like "A" (and on the suite's server compares equal to it).
+    values->proName = typed.proName.trimmed();
+    if (const Result name = checkName(values->proName); !name.ok())
+        return name;
+    // The next level is found as PLevel + 1 from level 1 on: 0 and below are no levels.
+    if (!readNumber(typed.level, &values->level) || values->level < 1)
         return refused(Field::Level, kBadLevel);
+    // A day before the start of treatment is allowed.
     if (!readNumber(typed.days, &values->days))
         return refused(Field::Days, kBadDays);
     values->action = typed.action;
+    if (!hasVisibleCharacter(values->action))
+        return refused(Field::Action, kBlankAction);
+    if (const int w = width(kPAct); w > 0 && values->action.size() > w)
+        return refused(Field::Action, kLongAction.arg(w));
     return {};
 }
 

@@ -46,12 +46,14 @@ public:
 
     LevelStore(const QSqlDatabase& db, const Engine* engine);
 
-    // The one place a number field is read: blanks around it ignored. False when the text is
-    // not a whole number that fits 32 bits.
+    // The one place a number field is read: blanks around it ignored, Persian and Arabic-Indic
+    // digits read as 0..9. False when the text is not a whole number that fits 32 bits.
     static bool readNumber(const QString& text, int* value);
 
     // The first value that breaks a rule, with its reason; Done when none does.
     Result check(const TypedLevel& typed) const;
+    // The rules of a protocol name alone, once its blanks around it are removed.
+    Result checkName(const QString& proName) const;
 
     Result add(const TypedLevel& typed);
     // read: the row as the grid read it, with its key PDesignID.
@@ -67,6 +69,8 @@ private:
     QVariant keyOf(const QString& proName, int level, QString* error) const;
     Result refused(Field field, const QString& reason) const;
     Result failed(const QString& reason) const;
+    // The width of a text column as the farm's schema declares it; 0 when it sets none.
+    int width(const QString& column) const;
 
     QSqlDatabase m_db;
     const Engine* m_engine;

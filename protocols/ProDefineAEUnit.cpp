@@ -1,6 +1,7 @@
 #include "protocols/ProDefineAEUnit.h"
 
 #include "protocols/LevelStore.h"
+#include "services/ToolsUnit.h"
 #include "services/WindowLook.h"
 
 #include <QComboBox>
@@ -144,17 +145,34 @@ void TProDefineAEForm::Button1Click()
             return;
         }
     }
-    // The number columns would take any text (SQLite stores 'abc' in an INTEGER column), and
-    // the next-level lookups add 1 to the level: nothing but a whole number may go there.
-    int number = 0;
-    for (QLineEdit* edit : {m_level, m_days}) {
-        if (!LevelStore::readNumber(edit->text(), &number)) {
-            edit->setFocus(Qt::OtherFocusReason);
+    // The rules of the levels: say why and keep the focus in the field at fault.
+    const LevelStore::Result checked = m_store ? m_store->check(typed()) : LevelStore::Result{};
+    if (!checked.ok()) {
+        TTools::instance()->ShowMsg(checked.reason);
+        if (QLineEdit* edit = fieldEdit(checked.field)) {
+            (edit == m_name->lineEdit() ? static_cast<QWidget*>(m_name) : edit)->setFocus(Qt::OtherFocusReason);
             edit->selectAll();
-            return;
         }
+        return;
     }
     accept();
+}
+
+QLineEdit* TProDefineAEForm::fieldEdit(LevelStore::Field field) const
+{
+    switch (field) {
+    case LevelStore::Field::Name:
+        return m_name->lineEdit();
+    case LevelStore::Field::Level:
+        return m_level;
+    case LevelStore::Field::Days:
+        return m_days;
+    case LevelStore::Field::Action:
+        return m_action;
+    case LevelStore::Field::None:
+        break;
+    }
+    return nullptr;
 }
 
 void TProDefineAEForm::Button2Click() { reject(); }

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "protocols/LevelStore.h"
+
 #include <QDialog>
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class LevelStore;
-struct TypedLevel;
 
 // The level dialog: protocol name, level, day and action of one row of P_ProtocolDesign.
 // Created once at start and reused. The caller binds it to a row of the model; the row's values
@@ -46,6 +46,8 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The four fields' texts as they stand.
     TypedLevel typed() const;
+    // The edit of the field the store names (the name box's own edit); null for none.
+    QLineEdit* fieldEdit(LevelStore::Field field) const;
     // Enter moves on in tab order, Esc cancels; true when the key was used.
     bool fieldKeyPress(QKeyEvent* event);
 

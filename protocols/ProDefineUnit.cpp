@@ -328,6 +328,12 @@ void TProDefineForm::dxWinXPBar1Items0Click()
     QString name;
     if (!TTools::instance()->InQuery(kAskName, name))
         return;
+    // Stored without the blanks around it, so it is compared without them as well.
+    name = name.trimmed();
+    if (const LevelStore::Result checked = levelStore().checkName(name); !checked.ok()) {
+        TTools::instance()->ShowMsg(checked.reason);
+        return;
+    }
     const QString folded = latinFolded(name);
     for (int i = 0; i < d->tabs->count(); ++i) {
         if (latinFolded(d->tabs->tabText(i)) == folded) {

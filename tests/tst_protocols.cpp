@@ -38,6 +38,12 @@ const QString kDuplicateName = QStringLiteral("نام پروتكل تكراري 
 const QString kDuplicateLevel = QStringLiteral("خطا در ذخيره سازي . شماره مرحله تكراري است ");
 const QString kStoreFailed = QStringLiteral("خطا در ذخيره سازي مرحله");
 const QString kDeleteFailed = QStringLiteral("خطا در حذف مرحله");
+const QString kBlankName = QStringLiteral("نام پروتكل خالي است");
+const QString kLongName = QStringLiteral("نام پروتكل طولاني است . حداكثر %1 حرف");
+const QString kBadLevel = QStringLiteral("مرحله بايد عددي صحيح و بزرگتر از صفر باشد");
+const QString kBadDays = QStringLiteral("روز پس از شروع درمان بايد عددي صحيح باشد");
+const QString kBlankAction = QStringLiteral("عمل بايد دست كم يك حرف داشته باشد");
+const QString kLongAction = QStringLiteral("عمل طولاني است . حداكثر %1 حرف");
 const QString kGone = QStringLiteral("اين مرحله در جاي ديگري حذف يا تغيير داده شده است . جدول دوباره خوانده شد");
 
 struct Level
@@ -607,19 +613,43 @@ void TestProtocols::okRefused_data()
     QTest::addColumn<QString>("level");
     QTest::addColumn<QString>("days");
     QTest::addColumn<QString>("action");
-    QTest::addColumn<QString>("focus"); // empty: the dialog closes with OK
+    QTest::addColumn<QString>("focus");   // empty: the dialog closes with OK
+    QTest::addColumn<QString>("message"); // why the dialog stays; empty: no box
+    QTest::addColumn<QString>("stored");  // the level stored in protocol "A" on OK
 
-    QTest::newRow("empty name") << "" << "1" << "0" << "GnRH" << "DBComboBox1";
-    QTest::newRow("empty level") << "A" << "" << "0" << "GnRH" << "DBEdit1";
-    QTest::newRow("empty days before a bad level") << "A" << "x" << "" << "GnRH" << "DBEdit3";
-    QTest::newRow("empty action") << "A" << "1" << "0" << "" << "DBEdit2";
-    QTest::newRow("letters in level") << "A" << "1a" << "0" << "GnRH" << "DBEdit1";
-    QTest::newRow("blanks in level") << "A" << "  " << "0" << "GnRH" << "DBEdit1";
-    QTest::newRow("fraction in days") << "A" << "1" << "1.5" << "GnRH" << "DBEdit3";
-    QTest::newRow("SQL in days") << "A" << "1" << "0);DELETE FROM P_ProtocolDesign;--" << "GnRH" << "DBEdit3";
-    QTest::newRow("too big for a level") << "A" << "99999999999" << "0" << "GnRH" << "DBEdit1";
-    QTest::newRow("action of blanks is stored") << "A" << "1" << "0" << "   " << "";
-    QTest::newRow("blanks around numbers") << "A" << " 2 " << "7 " << "GnRH" << "";
+    const QString ok = QStringLiteral("GnRH");
+    // An empty field only gets the focus; the Part shows no message for it.
+    QTest::newRow("empty name") << "" << "1" << "0" << ok << "DBComboBox1" << "" << "";
+    QTest::newRow("empty level") << "A" << "" << "0" << ok << "DBEdit1" << "" << "";
+    QTest::newRow("empty days before a bad level") << "A" << "x" << "" << ok << "DBEdit3" << "" << "";
+    QTest::newRow("empty action") << "A" << "1" << "0" << "" << "DBEdit2" << "" << "";
+
+    QTest::newRow("name of blanks") << "   " << "1" << "0" << ok << "DBComboBox1" << kBlankName << "";
+    QTest::newRow("name too wide") << QString(51, u'N') << "1" << "0" << ok << "DBComboBox1"
+                                   << kLongName.arg(50) << "";
+    QTest::newRow("letters in level") << "A" << "1a" << "0" << ok << "DBEdit1" << kBadLevel << "";
+    QTest::newRow("blanks in level") << "A" << "  " << "0" << ok << "DBEdit1" << kBadLevel << "";
+    QTest::newRow("level 0") << "A" << "0" << "0" << ok << "DBEdit1" << kBadLevel << "";
+    QTest::newRow("level -1") << "A" << "-1" << "0" << ok << "DBEdit1" << kBadLevel << "";
+    QTest::newRow("too big for a level") << "A" << "99999999999" << "0" << ok << "DBEdit1" << kBadLevel << "";
+    QTest::newRow("fraction in days") << "A" << "1" << "1.5" << ok << "DBEdit3" << kBadDays << "";
+    QTest::newRow("SQL in days") << "A" << "1" << "0);DELETE FROM P_ProtocolDesign;--" << ok << "DBEdit3" << kBadDays
+                                 << "";
+    QTest::newRow("action of blanks") << "A" << "1" << "0" << "   " << "DBEdit2" << kBlankAction << "";
+    QTest::newRow("action of a joiner") << "A" << "1" << "0" << QStringLiteral(" \u200c ") << "DBEdit2"
+                                        << kBlankAction << "";
+    QTest::newRow("action too wide") << "A" << "1" << "0" << QString(101, u'x') << "DBEdit2" << kLongAction.arg(100)
+                                     << "";
+
+    QTest::newRow("action as wide as its column") << "A" << "1" << "0" << QString(100, u'x') << "" << ""
+                                                  << levelText({1, 0, QString(100, u'x')});
+    QTest::newRow("blanks around name and numbers") << " A " << " 2 " << "7 " << ok << "" << ""
+                                                    << levelText({2, 7, ok});
+    QTest::newRow("days before the start") << "A" << "1" << "-3" << ok << "" << "" << levelText({1, -3, ok});
+    QTest::newRow("Persian digits") << "A" << QStringLiteral("\u06f1\u06f2") << QStringLiteral("\u06f7") << ok << ""
+                                    << "" << levelText({12, 7, ok});
+    QTest::newRow("Arabic-Indic digits") << "A" << QStringLiteral("\u0663") << QStringLiteral("-\u0661\u0660") << ok
+                                         << "" << "" << levelText({3, -10, ok});
 }
 
 void TestProtocols::okRefused()
@@ -629,6 +659,8 @@ void TestProtocols::okRefused()
     QFETCH(QString, days);
     QFETCH(QString, action);
     QFETCH(QString, focus);
+    QFETCH(QString, message);
+    QFETCH(QString, stored);
 
     addLevels(QStringLiteral("B"), {{1, 0, QStringLiteral("CIDR")}});
     setMainTabs({kAll, QStringLiteral("A"), QStringLiteral("B")});
@@ -656,35 +688,40 @@ void TestProtocols::okRefused()
 
     QCOMPARE(open, !focus.isEmpty());
     QCOMPARE(focused, focus);
-    QVERIFY(Dialogs::shownTexts().isEmpty());
+    QCOMPARE(Dialogs::shownTexts(), message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(storedLevels(QStringLiteral("B")), QStringList{levelText({1, 0, QStringLiteral("CIDR")})});
-    if (focus.isEmpty())
-        QCOMPARE(storedLevels(QStringLiteral("A")),
-                 QStringList{levelText({level.trimmed().toInt(), days.trimmed().toInt(), action})});
-    else
-        QCOMPARE(storedCount(), 1);
-    QVERIFY(!pendingChanges());
+    QCOMPARE(storedLevels(QStringLiteral("A")), stored.isEmpty() ? QStringList() : QStringList{stored});
+    QCOMPARE(storedCount(), stored.isEmpty() ? 1 : 2);
 }
 
 void TestProtocols::duplicateProtocolName_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("duplicate");
+    QTest::addColumn<QString>("refusal"); // the message; empty: a new tab
+    QTest::addColumn<QString>("tab");     // the new tab's text
 
-    QTest::newRow("other Latin case") << "OVSYNCH" << true;
-    QTest::newRow("the all tab") << kAll << true;
-    QTest::newRow("new name") << "Ovsynch 2" << false;
+    QTest::newRow("other Latin case") << "OVSYNCH" << kDuplicateName << "";
+    QTest::newRow("the all tab") << kAll << kDuplicateName << "";
+    QTest::newRow("trailing blank") << "Ovsynch " << kDuplicateName << "";
+    QTest::newRow("too wide") << QString(51, u'N') << kLongName.arg(50) << "";
+    QTest::newRow("new name") << "Ovsynch 2" << "" << "Ovsynch 2";
+    QTest::newRow("new name with blanks around") << " Ovsynch 2  " << "" << "Ovsynch 2";
 }
 
 void TestProtocols::duplicateProtocolName()
 {
     QFETCH(QString, name);
-    QFETCH(bool, duplicate);
+    QFETCH(QString, refusal);
+    QFETCH(QString, tab);
 
     setMainTabs({kAll, QStringLiteral("Ovsynch")});
     Dialogs::queueText(name);
-    if (!duplicate)
-        expectDialog([this] { pressEsc(); });
+    QString dialogName;
+    if (refusal.isEmpty())
+        expectDialog([&, this] {
+            dialogName = dialog()->nameBox()->currentText();
+            pressEsc();
+        });
 
     QStringList tabTexts;
     runWindow([&] {
@@ -694,12 +731,13 @@ void TestProtocols::duplicateProtocolName()
     });
 
     QStringList expectedTabs{kAll, QStringLiteral("Ovsynch")};
-    if (!duplicate)
-        expectedTabs.append(name);
+    if (!tab.isEmpty())
+        expectedTabs.append(tab);
     QCOMPARE(tabTexts, expectedTabs);
+    QCOMPARE(dialogName, tab);
     QStringList messages{kAskName};
-    if (duplicate)
-        messages.append(kDuplicateName);
+    if (!refusal.isEmpty())
+        messages.append(refusal);
     QCOMPARE(Dialogs::shownTexts(), messages);
 }
 
