@@ -40,7 +40,6 @@ const QString kEditLevel = QStringLiteral("اصلاح مرحله");
 const QString kNoNewLevel = QStringLiteral("-\r ");
 const QString kNewLevelIn = QStringLiteral("مرحله جديد در");
 const QString kBack = QStringLiteral("برگشت");
-const QString kTitle = QStringLiteral("تعريف پروتكل");
 const QString kAll = QStringLiteral("همه");
 const QString kEnd = QStringLiteral("خاتمه");
 const QString kNoteHead = QStringLiteral("آخرين مرحله با عنوان ");
@@ -49,6 +48,8 @@ const QString kAskName = QStringLiteral("نام پروتكل جديد");
 const QString kDuplicateName = QStringLiteral("نام پروتكل تكراري است ");
 const QString kStoreFailed = QStringLiteral("خطا در ذخيره سازي مرحله");
 const QString kDeleteFailed = QStringLiteral("خطا در حذف مرحله");
+// Ctrl+Delete asks before a level is removed.
+const QString kDeleteQuestion = QStringLiteral("مرحله انتخاب شده حذف شود ؟");
 
 const QString kProName = QStringLiteral("ProName");
 const QString kPLevel = QStringLiteral("PLevel");
@@ -172,7 +173,7 @@ TProDefineForm::TProDefineForm(QWidget* parent)
 {
     g_instance = this;
     setObjectName(QStringLiteral("ProDefineForm"));
-    setWindowTitle(kTitle);
+    // No caption of its own: the window system shows the program's name.
     setModal(true);
     setLayoutDirection(Qt::RightToLeft);
     setFont(ui::windowFont(font()));
@@ -275,12 +276,6 @@ TProDefineForm::~TProDefineForm()
 }
 
 TProDefineForm* TProDefineForm::instance() { return g_instance; }
-
-QString TProDefineForm::deleteQuestion()
-{
-    // The grid's own confirmation text; it is not one of the tool's Persian messages.
-    return QStringLiteral("Delete record?");
-}
 
 void TProDefineForm::showFor(QTabBar* mainTabs)
 {
@@ -389,6 +384,12 @@ void TProDefineForm::dxWinXPBar1Items2Click()
 
 void TProDefineForm::dxButton2Click()
 {
+    leave();
+    accept();
+}
+
+void TProDefineForm::leave()
+{
     if (d->mainTabs) {
         const QSignalBlocker blocker(d->mainTabs.data());
         while (d->mainTabs->count() > 0)
@@ -396,7 +397,14 @@ void TProDefineForm::dxButton2Click()
         for (int i = 0; i < d->tabs->count(); ++i)
             d->mainTabs->addTab(d->tabs->tabText(i));
     }
-    accept();
+}
+
+void TProDefineForm::closeEvent(QCloseEvent* event)
+{
+    // The window manager's close box and Alt+F4 leave as "back" does, so that protocols made
+    // here reach the main window.
+    leave();
+    QDialog::closeEvent(event);
 }
 
 void TProDefineForm::CRDBGrid1KeyDown(QKeyEvent* event)
@@ -407,7 +415,7 @@ void TProDefineForm::CRDBGrid1KeyDown(QKeyEvent* event)
     if (!table || row < 0)
         return;
     const QSqlRecord read = table->record(row);
-    if (TTools::instance()->AskYesNo(deleteQuestion()) != Dialogs::Yes)
+    if (TTools::instance()->AskYesNo(kDeleteQuestion) != Dialogs::Yes)
         return;
     tell(levelStore().remove(read), kDeleteFailed, row);
 }

@@ -11,6 +11,7 @@ class QLabel;
 class QPushButton;
 class QKeyEvent;
 class QShowEvent;
+class QCloseEvent;
 
 // Protocol definition: the protocols as tabs and the levels of the chosen one in a grid.
 // Created once at start; each opening starts from a copy of the main window's protocol tabs.
@@ -35,12 +36,13 @@ public:
     void dxWinXPBar1Items2Click(); // edit level
     void dxButton2Click();         // back
 
-    // The grid's confirmation question before Ctrl+Delete removes a level.
-    static QString deleteQuestion();
-
 private:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    // The leaving step, whatever closes the window: the main window's protocol tabs become a
+    // copy of this window's.
+    void leave();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Ctrl+Delete in the grid.

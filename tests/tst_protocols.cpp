@@ -44,6 +44,7 @@ const QString kBadLevel = QStringLiteral("مرحله بايد عددي صحيح 
 const QString kBadDays = QStringLiteral("روز پس از شروع درمان بايد عددي صحيح باشد");
 const QString kBlankAction = QStringLiteral("عمل بايد دست كم يك حرف داشته باشد");
 const QString kLongAction = QStringLiteral("عمل طولاني است . حداكثر %1 حرف");
+const QString kDeleteQuestion = QStringLiteral("مرحله انتخاب شده حذف شود ؟");
 const QString kGone = QStringLiteral("اين مرحله در جاي ديگري حذف يا تغيير داده شده است . جدول دوباره خوانده شد");
 
 struct Level
@@ -83,7 +84,9 @@ private slots:
     void deleteLevel_data();
     void deleteLevel();
     void allTabAndProtocolTab();
+    void cancelledFirstLevelLeavesTab_data();
     void cancelledFirstLevelLeavesTab();
+    void noTitleButtonsNorEnglishTitle();
     void okRefused_data();
     void okRefused();
     void duplicateProtocolName_data();
@@ -509,7 +512,7 @@ void TestProtocols::deleteLevel()
         gridRows = model()->rowCount();
     });
 
-    QCOMPARE(Dialogs::shownTexts(), asked ? QStringList{TProDefineForm::deleteQuestion()} : QStringList{});
+    QCOMPARE(Dialogs::shownTexts(), asked ? QStringList{kDeleteQuestion} : QStringList{});
     QStringList expected{levelText(levels.at(0)), levelText(levels.at(1)), levelText(levels.at(2))};
     if (deleted)
         expected.removeAt(1);
@@ -572,8 +575,16 @@ void TestProtocols::allTabAndProtocolTab()
     QVERIFY(!nameColumnShown);
 }
 
+void TestProtocols::cancelledFirstLevelLeavesTab_data()
+{
+    QTest::addColumn<bool>("closeBox"); // left by the window manager's close box instead of "back"
+    QTest::newRow("back") << false;
+    QTest::newRow("close box") << true;
+}
+
 void TestProtocols::cancelledFirstLevelLeavesTab()
 {
+    QFETCH(bool, closeBox);
     const QString name = QStringLiteral("CIDR7");
     setMainTabs({kAll, QStringLiteral("Ovsynch")});
     int changes = 0;
@@ -592,6 +603,8 @@ void TestProtocols::cancelledFirstLevelLeavesTab()
             tabTexts.append(tabs()->tabText(i));
         current = tabs()->currentIndex();
         gridRows = model()->rowCount();
+        if (closeBox)
+            form()->close(); // the QCloseEvent of the close box or Alt+F4
     });
 
     QCOMPARE(tabTexts, (QStringList{kAll, QStringLiteral("Ovsynch"), name}));
@@ -599,12 +612,36 @@ void TestProtocols::cancelledFirstLevelLeavesTab()
     QCOMPARE(gridRows, 0);
     QCOMPARE(storedCount(), 0);
     QVERIFY(!pendingChanges());
-    // "back" copied the tab list, the new protocol included, without the main bar's change step.
+    // Leaving copied the tab list, the new protocol included, without the main bar's change step.
     QStringList mainTexts;
     for (int i = 0; i < m_mainTabs->count(); ++i)
         mainTexts.append(m_mainTabs->tabText(i));
     QCOMPARE(mainTexts, tabTexts);
     QCOMPARE(changes, 0);
+}
+
+void TestProtocols::noTitleButtonsNorEnglishTitle()
+{
+    // Both windows are left through their own buttons only; neither has a caption of its own.
+    auto check = [](QWidget* window) {
+        const Qt::WindowFlags flags = window->windowFlags();
+        QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+        for (Qt::WindowType button : {Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint,
+                                      Qt::WindowMaximizeButtonHint, Qt::WindowContextHelpButtonHint,
+                                      Qt::WindowSystemMenuHint})
+            QVERIFY2(!flags.testFlag(button), qPrintable(window->objectName()));
+        QVERIFY2(window->windowTitle().isEmpty(), qPrintable(window->windowTitle()));
+    };
+    setMainTabs({kAll, QStringLiteral("A")});
+    expectDialog([&, this] {
+        check(dialog());
+        pressEsc();
+    });
+    runWindow([&] {
+        check(form());
+        tabs()->setCurrentIndex(1);
+        bar()->click(1);
+    });
 }
 
 void TestProtocols::okRefused_data()
@@ -815,7 +852,7 @@ void TestProtocols::writeNotDone()
 
     QStringList texts = Dialogs::shownTexts();
     if (action == QLatin1String("delete")) {
-        QCOMPARE(texts.value(0), TProDefineForm::deleteQuestion());
+        QCOMPARE(texts.value(0), kDeleteQuestion);
         texts.removeFirst();
     }
     QCOMPARE(texts.size(), 1);
