@@ -4,7 +4,6 @@
 #include "platform/Platform.h"
 #include "services/Dialogs.h"
 #include "services/TextFile.h"
-#include "services/ToolsUnit.h"
 #include "services/WindowLook.h"
 
 #include <QCoreApplication>
@@ -369,9 +368,9 @@ void TMessageBoardForm::dxButton2Click()
 
     QString error;
     if (!textfile::writeLines(path, rows, &error)) {
-        // The tools' error box, built here: the board is also shown where no tools exist.
-        const QString caption = QStringLiteral("خطا");
-        const QString text = TTools::exceptMessageText(TTools::writeErrorMessage(path), error);
+        const QString caption = QCoreApplication::applicationName();
+        const QString text =
+            QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), error);
         Dialogs::message(Dialogs::Kind::Error, caption, text,
                          [&] { QMessageBox::critical(this, caption, text); });
         return;

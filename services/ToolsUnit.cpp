@@ -67,6 +67,17 @@ QString leftTrimBlanks(const QString& text)
 
 bool startsWithSelect(const QString& text) { return text.left(6).toUpper() == QLatin1String("SELECT"); }
 
+// Replaces a trace file in the trace folder; a failed write is shown with the system's reason.
+bool writeTrace(TTools& tools, const QString& name, const QStringList& lines)
+{
+    const QString path = paths::traceFile(name);
+    QString error;
+    if (textfile::writeLines(path, lines, &error))
+        return true;
+    tools.ShowWriteError(path, error);
+    return false;
+}
+
 } // namespace
 
 TTools::TTools(QObject* parent)
@@ -267,16 +278,6 @@ void TTools::SwitchToFarsi() { platform::activateKeyboardLayout(QString::fromLat
 
 // ---------------------------------------------------------------- SQL helpers
 
-bool TTools::writeTrace(const QString& name, const QStringList& lines)
-{
-    const QString path = paths::traceFile(name);
-    QString error;
-    if (textfile::writeLines(path, lines, &error))
-        return true;
-    ShowWriteError(path, error);
-    return false;
-}
-
 int TTools::ExecSql(const QString& statement)
 {
     QString s = leftTrimBlanks(statement);
@@ -300,7 +301,7 @@ int TTools::ExecSql(const QString& statement)
         const int column = ok ? query.record().indexOf(QStringLiteral("Res")) : -1;
         if (ok && column >= 0)
             return query.value(column).toInt();
-        writeTrace(QStringLiteral("SqlExecuteErrorLog.Txt"), {s});
+        writeTrace(*this, QStringLiteral("SqlExecuteErrorLog.Txt"), {s});
         if (m_board && m_board->isShowing())
             m_board->postThisMessage(QStringLiteral("خطا"), s);
         ShowMsg(QStringLiteral("اشكال در اجرا دستور . با برنامه نويس تماس بگيريد.- شمارش - \r") + s);
@@ -318,7 +319,7 @@ int TTools::ExecSql(const QString& statement)
 bool TTools::DoSqlAndReturnParameters(const QString& statement)
 {
     m_returnParams.clear();
-    bool result = writeTrace(QStringLiteral("Try Do Sql.Txt"), {statement});
+    bool result = writeTrace(*this, QStringLiteral("Try Do Sql.Txt"), {statement});
     if (result) {
         QSqlQuery query(ServerConnection());
         query.setForwardOnly(true);
@@ -371,7 +372,7 @@ bool TTools::DoScriptFromfile(const QString& caption, const QString& fileName)
         m_board->startRecording(true, caption);
     QStringList lines;
     textfile::readLines(fileName, &lines);
-    writeTrace(QStringLiteral("Temp.Txt"), lines);
+    writeTrace(*this, QStringLiteral("Temp.Txt"), lines);
     scripttext::removeCommentLines(lines);
     int errors = 0;
     QSqlQuery query(ServerConnection());

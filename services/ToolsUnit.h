@@ -73,9 +73,6 @@ public:
     void refreshFarsiToday();
 
 private:
-    // Replaces a trace file in the trace folder; a failed write is shown with the system's reason.
-    bool writeTrace(const QString& name, const QStringList& lines);
-
     QString m_connectionName;
     QStringList m_returnParams;
     QString m_farsiTodayText;
