@@ -423,7 +423,7 @@ void TProDefineForm::CRDBGrid1KeyDown(QKeyEvent* event)
 LevelStore TProDefineForm::levelStore() const
 {
     TDm* dm = TDm::instance();
-    return LevelStore(dm->OstreloPasturaCon(), dm->engine());
+    return dm ? LevelStore(dm->OstreloPasturaCon(), dm->engine()) : LevelStore(QSqlDatabase(), nullptr);
 }
 
 void TProDefineForm::tell(const LevelStore::Result& result, const QString& failedMessage, int row)
