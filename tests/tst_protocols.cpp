@@ -655,7 +655,7 @@ void TestProtocols::okRefused_data()
     QTest::addColumn<QString>("stored");  // the level stored in protocol "A" on OK
 
     const QString ok = QStringLiteral("GnRH");
-    // An empty field only gets the focus; the Part shows no message for it.
+    // An empty field only gets the focus, without a message.
     QTest::newRow("empty name") << "" << "1" << "0" << ok << "DBComboBox1" << "" << "";
     QTest::newRow("empty level") << "A" << "" << "0" << ok << "DBEdit1" << "" << "";
     QTest::newRow("empty days before a bad level") << "A" << "x" << "" << ok << "DBEdit3" << "" << "";
