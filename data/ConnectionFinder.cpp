@@ -62,8 +62,11 @@ std::unique_ptr<Engine> connectRegister(ConnectionValues* used)
     if (!engine->open(QString::fromLatin1(kMulticonnection), *used, &error))
         return nullptr;
     lines << used->server << used->database << used->userName << used->password;
-    if (!textfile::writeLines(settingsFile, lines))
+    if (!textfile::writeLines(settingsFile, lines, &error)) {
+        if (TTools* tools = TTools::instance())
+            tools->ShowWriteError(settingsFile, error);
         return nullptr;
+    }
     platform::activateKeyboardLayout(kPersianLayout);
     return engine;
 }

@@ -59,13 +59,7 @@ bool writeScrambledFile(const QString& path, const ConnectionValues& values, QSt
     QByteArray bytes;
     for (const QString& v : {values.password, values.server, values.database, values.userName})
         bytes += scrambleLine(textfile::encode(v)) + "\r\n";
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return textfile::writeBytes(path, bytes, error);
 }
 
 } // namespace connsettings

@@ -6,7 +6,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QRegularExpression>
+#include <QSqlField>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace {
 
@@ -68,6 +71,22 @@ public:
     bool computeDis(const QSqlDatabase& db, const QString& today, QString* error) override
     {
         return sqliteproc::computeDis(db, today, error);
+    }
+
+    // SQLite keeps no width, only the declared type: "VARCHAR(100)" gives 100.
+    int textWidth(const QSqlDatabase& db, const QString& table, const QString& column) const override
+    {
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("PRAGMA table_info(") + table + u')'))
+            return 0;
+        while (query.next()) {
+            if (query.value(1).toString().compare(column, Qt::CaseInsensitive) != 0)
+                continue;
+            const QRegularExpressionMatch width =
+                QRegularExpression(QStringLiteral("\\(\\s*(\\d+)\\s*\\)")).match(query.value(2).toString());
+            return width.hasMatch() ? width.captured(1).toInt() : 0;
+        }
+        return 0;
     }
 
 private:
@@ -133,6 +152,12 @@ public:
 };
 
 } // namespace
+
+int Engine::textWidth(const QSqlDatabase& db, const QString& table, const QString& column) const
+{
+    const int length = db.record(table).field(column).length();
+    return length > 0 ? length : 0;
+}
 
 QString Engine::limited(const QString& select, int count, int offset) const
 {

@@ -25,6 +25,8 @@ public:
     virtual bool procedureReady(const QSqlDatabase& db, QString* error) = 0;
     // Runs the procedure with today's solar date.
     virtual bool computeDis(const QSqlDatabase& db, const QString& today, QString* error) = 0;
+    // The most characters a text column takes as the schema declares it; 0 when it sets none.
+    virtual int textWidth(const QSqlDatabase& db, const QString& table, const QString& column) const;
     // A SELECT that ends in its ORDER BY, limited to count rows after the first offset.
     virtual QString limited(const QString& select, int count, int offset) const;
     // The LIMIT form, which SQLite and most engines take.

@@ -9,24 +9,31 @@ namespace installer {
 
 QString executerListLine() { return QStringLiteral("كنترل دام در پروتكل=Vetrilo.exe"); }
 
-void addToExecuterList(const QString& folder)
+bool addToExecuterList(const QString& folder, QString* failedFile, QString* error)
 {
     const QString marker = folder + QStringLiteral("P_Install");
     const QString list = folder + QStringLiteral("Executer.List");
     if (QFile::exists(marker) || !QFile::exists(list))
-        return;
+        return true;
     QStringList lines;
     if (!textfile::readLines(list, &lines))
-        return;
+        return true;
     // The suite keeps its own entries in the first four lines.
     if (lines.size() >= 4)
         lines.insert(4, executerListLine());
     else
         lines.append(executerListLine());
-    if (!textfile::writeLines(list, lines))
-        return;
-    QFile markerFile(marker);
-    markerFile.open(QIODevice::WriteOnly);
+    // The marker is written only after the list: a list left without the line gets no marker.
+    QString failed;
+    if (!textfile::writeLines(list, lines, error))
+        failed = list;
+    else if (!textfile::writeBytes(marker, QByteArray(), error))
+        failed = marker;
+    if (failed.isEmpty())
+        return true;
+    if (failedFile)
+        *failedFile = failed;
+    return false;
 }
 
 bool runFirstRunInstallation(TTools& tools, const QString& folder)
@@ -36,7 +43,9 @@ bool runFirstRunInstallation(TTools& tools, const QString& folder)
         return false;
     tools.DoScriptFromfile(QStringLiteral("نصب نرم افزار پروتكل"), script);
     QFile::remove(script);
-    addToExecuterList(folder);
+    QString failedFile, error;
+    if (!addToExecuterList(folder, &failedFile, &error))
+        tools.ShowWriteError(failedFile, error);
     return true;
 }
 

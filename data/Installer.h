@@ -14,7 +14,8 @@ QString executerListLine();
 // The installation step; returns whether the script ran.
 bool runFirstRunInstallation(TTools& tools, const QString& programFolder);
 
-// Inserts the tool's line so that it becomes line 5; a shorter list gets it appended.
-void addToExecuterList(const QString& programFolder);
+// Inserts the tool's line so that it becomes line 5 (a shorter list gets it appended), then
+// writes the marker. False, with the file and the system's reason, when a write fails.
+bool addToExecuterList(const QString& programFolder, QString* failedFile = nullptr, QString* error = nullptr);
 
 } // namespace installer

@@ -68,6 +68,17 @@ QString leftTrimBlanks(const QString& text)
 
 bool startsWithSelect(const QString& text) { return text.left(6).toUpper() == QLatin1String("SELECT"); }
 
+// Replaces a trace file in the trace folder; a failed write is shown with the system's reason.
+bool writeTrace(TTools& tools, const QString& name, const QStringList& lines)
+{
+    const QString path = paths::traceFile(name);
+    QString error;
+    if (textfile::writeLines(path, lines, &error))
+        return true;
+    tools.ShowWriteError(path, error);
+    return false;
+}
+
 } // namespace
 
 TTools::TTools(QObject* parent)
@@ -139,6 +150,16 @@ void TTools::ShowExceptMsg(const QString& message, const QString& systemMessage)
         return;
     }
     Dialogs::message(Dialogs::Kind::Error, caption, text, [&] { showBackBox(QMessageBox::Critical, caption, text); });
+}
+
+QString TTools::writeErrorMessage(const QString& path)
+{
+    return QStringLiteral("خطا در ذخيره سازي فايل \r") + QDir::toNativeSeparators(path);
+}
+
+void TTools::ShowWriteError(const QString& path, const QString& reason)
+{
+    ShowExceptMsg(writeErrorMessage(path), reason);
 }
 
 int TTools::AskYesNo(const QString& question)
@@ -292,7 +313,7 @@ int TTools::ExecSql(const QString& statement)
         const int column = ok ? query.record().indexOf(QStringLiteral("Res")) : -1;
         if (ok && column >= 0)
             return query.value(column).toInt();
-        textfile::writeLines(paths::traceFile(QStringLiteral("SqlExecuteErrorLog.Txt")), {s});
+        writeTrace(*this, QStringLiteral("SqlExecuteErrorLog.Txt"), {s});
         if (m_board && m_board->isShowing())
             m_board->postThisMessage(QStringLiteral("خطا"), s);
         ShowMsg(QStringLiteral("اشكال در اجرا دستور . با برنامه نويس تماس بگيريد.- شمارش - \r") + s);
@@ -310,7 +331,7 @@ int TTools::ExecSql(const QString& statement)
 bool TTools::DoSqlAndReturnParameters(const QString& statement)
 {
     m_returnParams.clear();
-    bool result = textfile::writeLines(paths::traceFile(QStringLiteral("Try Do Sql.Txt")), {statement});
+    bool result = writeTrace(*this, QStringLiteral("Try Do Sql.Txt"), {statement});
     if (result) {
         QSqlQuery query(ServerConnection());
         query.setForwardOnly(true);
@@ -363,7 +384,7 @@ bool TTools::DoScriptFromfile(const QString& caption, const QString& fileName)
         m_board->startRecording(true, caption);
     QStringList lines;
     textfile::readLines(fileName, &lines);
-    textfile::writeLines(paths::traceFile(QStringLiteral("Temp.Txt")), lines);
+    writeTrace(*this, QStringLiteral("Temp.Txt"), lines);
     scripttext::removeCommentLines(lines);
     int errors = 0;
     QSqlQuery query(ServerConnection());

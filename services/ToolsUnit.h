@@ -46,6 +46,9 @@ public:
     static bool IsBlank(const QString& text);
     void SwitchToFarsi();
     static QString exceptMessageText(const QString& message, const QString& systemMessage);
+    // A file that could not be written: the error box names it and gives the system's reason.
+    void ShowWriteError(const QString& path, const QString& reason);
+    static QString writeErrorMessage(const QString& path);
 
     // SQL helpers.
     int ExecSql(const QString& statement);

@@ -40,6 +40,9 @@ private slots:
     void dateMessages_data();
     void dateMessages();
     void textFiles();
+    void failedWriteKeepsOldFile_data();
+    void failedWriteKeepsOldFile();
+    void failedTraceWriteIsTold();
     void sqlText();
     void scriptComments_data();
     void scriptComments();
@@ -280,6 +283,59 @@ void TestServices::textFiles()
              (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
     QStringList lines;
     QVERIFY(!textfile::readLines(m_dir->filePath(QStringLiteral("missing")), &lines));
+}
+
+void TestServices::failedWriteKeepsOldFile_data()
+{
+    QTest::addColumn<bool>("folderInPlace");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a folder of the file's name") << true << QStringLiteral("directory");
+    QTest::newRow("the disk takes no more") << false << QStringLiteral("File too large");
+}
+
+void TestServices::failedWriteKeepsOldFile()
+{
+    QFETCH(bool, folderInPlace);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Protocol.JSC"));
+    const QByteArray old("old\r\n");
+    if (folderInPlace) {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Protocol.JSC")));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(old) == old.size());
+    }
+    QString error;
+    {
+        testsupport::FileSizeLimit limit(folderInPlace ? 1 << 20 : 16);
+        QVERIFY(limit.isSet());
+        QVERIFY(!textfile::writeLines(path, QStringList(10, QStringLiteral("ماده ماده ماده")), &error));
+    }
+    QVERIFY2(error.contains(reason), qPrintable(error));
+    // Nothing half-written: the old file (or folder) as it was, and no temporary file beside it.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"Protocol.JSC"});
+    if (!folderInPlace) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), old);
+    }
+}
+
+void TestServices::failedTraceWriteIsTold()
+{
+    // The trace file's place is taken: the statement is not run, and the box says why.
+    const QString trace = paths::traceFile(QStringLiteral("Try Do Sql.Txt"));
+    QFile::remove(trace);
+    QVERIFY(QDir().mkpath(trace));
+    const bool done = m_tools->DoSqlAndReturnParameters(QStringLiteral("SELECT ProName FROM P_Work"));
+    QVERIFY(QDir().rmdir(trace));
+    QVERIFY(!done);
+    QCOMPARE(m_tools->ReturnParams(), QStringList{QString()});
+    QCOMPARE(Dialogs::shown().size(), 1);
+    QCOMPARE(Dialogs::shown().first().kind, Dialogs::Kind::Error);
+    QCOMPARE(Dialogs::shown().first().text,
+             TTools::exceptMessageText(TTools::writeErrorMessage(trace), QStringLiteral("Filename refers to a directory")));
 }
 
 void TestServices::sqlText()

@@ -53,6 +53,7 @@ private slots:
     void dataSetsFail();
     void firstRunInstallation();
     void executerListShort();
+    void executerListWriteFails();
     void scriptRun();
     void multiCustomerWithDialog();
     void multiCustomerNotConfirmed();
@@ -255,6 +256,29 @@ void TestStartup::executerListShort()
     QStringList lines;
     QVERIFY(textfile::readLines(folder.filePath(QStringLiteral("Executer.List")), &lines));
     QCOMPARE(lines, (QStringList{QStringLiteral("a=a.exe"), installer::executerListLine()}));
+}
+
+void TestStartup::executerListWriteFails()
+{
+    // The disk takes no more than the old list: the list stays as it was and no marker is set.
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
+    const QStringList suiteList{QStringLiteral("a=a.exe"), QStringLiteral("b=b.exe")};
+    QVERIFY(textfile::writeLines(folder + QStringLiteral("Executer.List"), suiteList));
+    QString failedFile, error;
+    bool added = true;
+    {
+        testsupport::FileSizeLimit limit(QFileInfo(folder + QStringLiteral("Executer.List")).size());
+        QVERIFY(limit.isSet());
+        added = installer::addToExecuterList(folder, &failedFile, &error);
+    }
+    QVERIFY(!added);
+    QCOMPARE(failedFile, folder + QStringLiteral("Executer.List"));
+    QCOMPARE(error, QStringLiteral("File too large"));
+    QStringList lines;
+    QVERIFY(textfile::readLines(folder + QStringLiteral("Executer.List"), &lines));
+    QCOMPARE(lines, suiteList);
+    QVERIFY(!QFile::exists(folder + QStringLiteral("P_Install")));
 }
 
 void TestStartup::scriptRun()

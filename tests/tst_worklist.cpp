@@ -3,6 +3,7 @@
 #include "data/DataUnit.h"
 #include "data/WorkListModel.h"
 #include "group/MessageBoardUnit.h"
+#include "platform/Platform.h"
 #include "protocols/ProDefineUnit.h"
 #include "services/AppControl.h"
 #include "services/Dialogs.h"
@@ -134,6 +135,8 @@ private slots:
     void ctrlClickOpensFile();
     void reportHandOff_data();
     void reportHandOff();
+    void reportHandOffWriteFails_data();
+    void reportHandOffWriteFails();
     void protocolWindowBack_data();
     void protocolWindowBack();
 
@@ -1046,6 +1049,45 @@ void TestWorkList::reportHandOff()
     QCOMPARE(fileBytes(name), QByteArray("Protocol.JSC\r\n"));
     QTRY_VERIFY(QFile::exists(started));
     QVERIFY(readUtf8Lines(started).isEmpty()); // started without arguments
+}
+
+void TestWorkList::reportHandOffWriteFails_data()
+{
+    QTest::addColumn<QString>("folderInPlace"); // the file whose place a folder takes; empty: none
+    QTest::addColumn<QString>("failing");       // the file the box names
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("definition") << "Protocol.JSC" << "Protocol.JSC" << "directory";
+    QTest::newRow("report name") << "PassedReportName.txt" << "PassedReportName.txt" << "directory";
+    QTest::newRow("disk full") << "" << "Protocol.JSC" << "File too large";
+}
+
+void TestWorkList::reportHandOffWriteFails()
+{
+    QFETCH(QString, folderInPlace);
+    QFETCH(QString, failing);
+    QFETCH(QString, reason);
+    START();
+    QVERIFY(writeRecorder(folder() + QStringLiteral("VexaSystem.exe"), folder() + QStringLiteral("started.txt")));
+    if (!folderInPlace.isEmpty())
+        QVERIFY(QDir(folder()).mkdir(folderInPlace));
+    platform::clearOpenedPaths();
+    {
+        testsupport::FileSizeLimit limit(folderInPlace.isEmpty() ? 64 : 1 << 20);
+        QVERIFY(limit.isSet());
+        bar()->click(TMainForm::Report);
+    }
+
+    QCOMPARE(Dialogs::shown().size(), 1);
+    const Dialogs::Shown box = Dialogs::shown().first();
+    QCOMPARE(box.kind, Dialogs::Kind::Error);
+    const QString head = TTools::writeErrorMessage(folder() + failing);
+    QVERIFY2(box.text.startsWith(head + u'\r') && box.text.endsWith(reason, Qt::CaseInsensitive),
+             qPrintable(box.text));
+    // The generator would read a stale or missing definition: it is not started.
+    QVERIFY(platform::openedPaths().isEmpty());
+    QVERIFY(QFileInfo(folder() + failing).isDir() == !folderInPlace.isEmpty());
+    if (folderInPlace.isEmpty())
+        QVERIFY(!QFile::exists(folder() + failing));
 }
 
 // ---------------------------------------------------------------- protocol window

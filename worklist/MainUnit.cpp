@@ -678,10 +678,18 @@ void TMainForm::dxWinXPBar1Items5Click()
             visible.append({columns.at(i).caption, columns.at(i).field});
     WorkListModel* model = workList();
     const bool filtered = model && model->filtered();
-    textfile::writeLines(
-        m_folder + kReportDefinition,
-        filterfiles::reportDefinition(visible, filtered, filtered ? model->filterText() : QString()));
-    textfile::writeLines(m_folder + kReportName, {kReportDefinition});
+    // The generator reads both files: it is started only when both are written whole.
+    const auto written = [tools](const QString& path, const QStringList& lines) {
+        QString error;
+        if (textfile::writeLines(path, lines, &error))
+            return true;
+        tools->ShowWriteError(path, error);
+        return false;
+    };
+    if (!written(m_folder + kReportDefinition,
+                 filterfiles::reportDefinition(visible, filtered, filtered ? model->filterText() : QString())) ||
+        !written(m_folder + kReportName, {kReportDefinition}))
+        return;
     tools->ExecuteFile(m_folder + kReportGenerator);
 }
 
