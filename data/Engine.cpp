@@ -13,6 +13,19 @@
 
 namespace {
 
+// One value of an ODBC connection text, quoted where the text's own characters would cut it.
+QString odbcValue(const QString& value, bool alwaysBraced = false)
+{
+    const bool needsBraces = alwaysBraced || value.contains(u';') || value.contains(u'{') ||
+                             value.contains(u'}') || value.contains(u'=') ||
+                             (!value.isEmpty() && (value.front().isSpace() || value.back().isSpace()));
+    if (!needsBraces)
+        return value;
+    QString inner = value;
+    inner.replace(u'}', QStringLiteral("}}"));
+    return u'{' + inner + u'}';
+}
+
 class SqliteEngine final : public Engine
 {
 public:
@@ -102,10 +115,8 @@ public:
     {
         const QString driver = qEnvironmentVariable("VETRILO_ODBC_DRIVER", QStringLiteral("ODBC Driver 18 for SQL Server"));
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), connectionName);
-        db.setDatabaseName(QStringLiteral("DRIVER={%1};SERVER=%2;DATABASE=%3;TrustServerCertificate=yes")
-                               .arg(driver, values.server, values.database));
-        db.setUserName(values.userName);
-        db.setPassword(values.password);
+        // The user name and password go in the text: Qt's driver appends its own ones unquoted.
+        db.setDatabaseName(odbcConnectionText(driver, values));
         db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=10;SQL_ATTR_CONNECTION_TIMEOUT=10"));
         if (!db.open()) {
             *error = db.lastError().text();
@@ -168,6 +179,14 @@ QString Engine::limitedWithLimit(const QString& select, int count, int offset)
 {
     return select + QStringLiteral(" LIMIT %1").arg(count) +
            (offset > 0 ? QStringLiteral(" OFFSET %1").arg(offset) : QString());
+}
+
+QString Engine::odbcConnectionText(const QString& driver, const ConnectionValues& values)
+{
+    return QStringLiteral("DRIVER=") + odbcValue(driver, true) + QStringLiteral(";SERVER=") +
+           odbcValue(values.server) + QStringLiteral(";DATABASE=") + odbcValue(values.database) +
+           QStringLiteral(";UID=") + odbcValue(values.userName) + QStringLiteral(";PWD=") +
+           odbcValue(values.password) + QStringLiteral(";TrustServerCertificate=yes");
 }
 
 std::unique_ptr<Engine> Engine::forServer(const QString& server)

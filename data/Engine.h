@@ -31,4 +31,9 @@ public:
     virtual QString limited(const QString& select, int count, int offset) const;
     // The LIMIT form, which SQLite and most engines take.
     static QString limitedWithLimit(const QString& select, int count, int offset);
+
+    // The ODBC connection text for a SQL Server, user name and password included. A value that
+    // holds ";", "{", "}" or "=", or starts or ends with white space, is put in braces with every
+    // inner "}" doubled (the ODBC rule); any other value is written bare.
+    static QString odbcConnectionText(const QString& driver, const ConnectionValues& values);
 };
