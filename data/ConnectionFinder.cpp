@@ -7,7 +7,6 @@
 #include "services/AppControl.h"
 #include "services/BoxStack.h"
 #include "services/Paths.h"
-#include "services/SqlText.h"
 #include "services/TextFile.h"
 #include "services/ToolsUnit.h"
 
@@ -110,7 +109,8 @@ ConnectionValues fromRegister()
         return fail();
 
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT * FROM Masters Where DName=") + sqltext::quoted(chooser->selectedName())) ||
+    if (!query.exec(QStringLiteral("SELECT * FROM Masters Where DName=") +
+                    engine->quoted(chooser->selectedName())) ||
         !query.next())
         return fail();
     ConnectionValues values;

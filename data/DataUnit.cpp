@@ -19,14 +19,19 @@
 namespace {
 TDm* g_instance = nullptr;
 
-const QString kDefaultAskCh = QStringLiteral("Select * From \n"
-                                             "cowStatusView Where Existcode<2\n"
-                                             "and Sex Like '%ماده%' And LastBriding<>'آبستن' And DisZ>40");
+// The design-time text of QAskCh, its texts quoted for the engine.
+QString defaultAskCh(const Engine& engine)
+{
+    return QStringLiteral("Select * From \n"
+                          "cowStatusView Where Existcode<2\n"
+                          "and Sex Like ") +
+           engine.quoted(QStringLiteral("%ماده%")) + QStringLiteral(" And LastBriding<>") +
+           engine.quoted(QStringLiteral("آبستن")) + QStringLiteral(" And DisZ>40");
+}
 } // namespace
 
 TDm::TDm(QObject* parent)
     : QObject(parent)
-    , m_askChSql(kDefaultAskCh)
 {
     g_instance = this;
     m_askCh = new QSqlQueryModel(this);
@@ -68,13 +73,14 @@ void TDm::DataModuleCreate()
 
     const ConnectionValues values = FindConStr();
     m_engine = Engine::forServer(values.server);
+    m_askChSql = defaultAskCh(*m_engine);
     QString error;
     if (!m_engine->open(QString::fromLatin1(kConnectionName), values, &error)) {
         tools->ShowMsg(QStringLiteral("خطا در اتصال به ديتابيس"));
         appcontrol::requestEnd();
         return;
     }
-    tools->setServerConnection(QString::fromLatin1(kConnectionName));
+    tools->setServerConnection(QString::fromLatin1(kConnectionName), m_engine->textLiterals());
 
     installer::runFirstRunInstallation(*tools, paths::programFolder());
 

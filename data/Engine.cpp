@@ -35,6 +35,7 @@ public:
     }
 
     QString name() const override { return QStringLiteral("sqlite"); }
+    sqltext::TextLiterals textLiterals() const override { return sqltext::TextLiterals::Plain; }
 
     QString pathOf(const QString& database) const
     {
@@ -110,6 +111,8 @@ class SqlServerEngine final : public Engine
 {
 public:
     QString name() const override { return QStringLiteral("sqlserver"); }
+    // Persian texts must arrive whatever the database's default collation is.
+    sqltext::TextLiterals textLiterals() const override { return sqltext::TextLiterals::National; }
 
     bool open(const QString& connectionName, const ConnectionValues& values, QString* error) override
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/ConnectionSettings.h"
+#include "services/SqlText.h"
 
 #include <QSqlDatabase>
 #include <memory>
@@ -17,6 +18,9 @@ public:
     static std::unique_ptr<Engine> forServer(const QString& server);
 
     virtual QString name() const = 0;
+    // How text values are written into this engine's SQL.
+    virtual sqltext::TextLiterals textLiterals() const = 0;
+    QString quoted(const QString& value) const { return sqltext::quoted(value, textLiterals()); }
     // Opens a named connection with the values; false with the driver's text.
     virtual bool open(const QString& connectionName, const ConnectionValues& values, QString* error) = 0;
     // The register check: whether the server holds a database of that name.

@@ -42,6 +42,7 @@ Enrolments::Enrolments(const QSqlDatabase& db, Engine* engine, std::function<QSt
     : QObject(parent)
     , m_db(db)
     , m_engine(engine)
+    , m_literals(engine ? engine->textLiterals() : sqltext::TextLiterals::Plain)
     , m_today(std::move(today))
 {
 }
@@ -50,27 +51,27 @@ Enrolments::~Enrolments() = default;
 
 // ---------------------------------------------------------------- statements
 
-QString Enrolments::entryLevelStatement(const QString& proName, const QString& level)
+QString Enrolments::entryLevelStatement(const QString& proName, const QString& level) const
 {
-    return QStringLiteral("SELECT P1.PDays, P1.PAct AS CAct, P2.PAct AS NAct ,P2.PDays NDays FROM  P_ProtocolDesign P1 LEFT OUTER JOIN P_ProtocolDesign P2 ON P1.ProName = P2.ProName AND P1.PLevel + 1 = P2.PLevel Where P1.ProName=") + sqltext::quoted(proName) + QStringLiteral(" and P1.PLevel=") + level;
+    return QStringLiteral("SELECT P1.PDays, P1.PAct AS CAct, P2.PAct AS NAct ,P2.PDays NDays FROM  P_ProtocolDesign P1 LEFT OUTER JOIN P_ProtocolDesign P2 ON P1.ProName = P2.ProName AND P1.PLevel + 1 = P2.PLevel Where P1.ProName=") + quoted(proName) + QStringLiteral(" and P1.PLevel=") + level;
 }
 
-QString Enrolments::nextLevelStatement(const QString& proName, int currentLevel)
+QString Enrolments::nextLevelStatement(const QString& proName, int currentLevel) const
 {
     // The condition on P2 asks for both levels after the current one.
-    return QStringLiteral("SELECT P1.PDays, P1.PAct AS CAct, P2.PAct AS NAct ,P2.PDays NDays,P2.PLevel FROM  P_ProtocolDesign P1 LEFT OUTER JOIN P_ProtocolDesign P2 ON P1.ProName = P2.ProName AND P1.PLevel + 1 = P2.PLevel Where P1.ProName=") + sqltext::quoted(proName) + QStringLiteral(" and P2.PLevel-1=") +
+    return QStringLiteral("SELECT P1.PDays, P1.PAct AS CAct, P2.PAct AS NAct ,P2.PDays NDays,P2.PLevel FROM  P_ProtocolDesign P1 LEFT OUTER JOIN P_ProtocolDesign P2 ON P1.ProName = P2.ProName AND P1.PLevel + 1 = P2.PLevel Where P1.ProName=") + quoted(proName) + QStringLiteral(" and P2.PLevel-1=") +
            QString::number(currentLevel + 1);
 }
 
-QString Enrolments::openEnrolmentStatement(const QString& body)
+QString Enrolments::openEnrolmentStatement(const QString& body) const
 {
-    return QStringLiteral("Select ProId from P_VWork Where Body=") + sqltext::quoted(body) +
+    return QStringLiteral("Select ProId from P_VWork Where Body=") + quoted(body) +
            QStringLiteral(" And (POutDate ='' Or POutDate Is Null)");
 }
 
-QString Enrolments::openCountStatement(const QString& serial)
+QString Enrolments::openCountStatement(const QString& serial) const
 {
-    return QStringLiteral("Select * From P_Work Where ( Ltrim(RTrim(POutDate))='' Or PoutDate Is Null )and Serial=") + sqltext::quoted(serial);
+    return QStringLiteral("Select * From P_Work Where ( Ltrim(RTrim(POutDate))='' Or PoutDate Is Null )and Serial=") + quoted(serial);
 }
 
 // ---------------------------------------------------------------- reading

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/SqlText.h"
+
 #include <QObject>
 #include <QPair>
 #include <QSqlDatabase>
@@ -75,11 +77,11 @@ public:
                QObject* parent = nullptr);
     ~Enrolments() override;
 
-    // The SQL texts of the lookups, as the trace file shows them.
-    static QString entryLevelStatement(const QString& proName, const QString& level);
-    static QString nextLevelStatement(const QString& proName, int currentLevel);
-    static QString openEnrolmentStatement(const QString& body);
-    static QString openCountStatement(const QString& serial);
+    // The SQL texts of the lookups, as the trace file shows them, texts quoted for the engine.
+    QString entryLevelStatement(const QString& proName, const QString& level) const;
+    QString nextLevelStatement(const QString& proName, int currentLevel) const;
+    QString openEnrolmentStatement(const QString& body) const;
+    QString openCountStatement(const QString& serial) const;
 
     // Reading.
     bool read(qint64 proId, Enrolment* enrolment, QString* error = nullptr) const;
@@ -122,9 +124,11 @@ private:
     Result failed(const QString& reason) const;
     Result writeFields(qint64 proId, const Fields& fields, const QString& condition);
     bool isColumn(const QString& name) const;
+    QString quoted(const QString& value) const { return sqltext::quoted(value, m_literals); }
 
     QSqlDatabase m_db;
     Engine* m_engine;
+    sqltext::TextLiterals m_literals;
     std::function<QString()> m_today;
     int m_runDepth = 0;
     bool m_runWrote = false;

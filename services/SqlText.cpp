@@ -4,11 +4,11 @@
 
 namespace sqltext {
 
-QString quoted(const QString& value)
+QString quoted(const QString& value, TextLiterals literals)
 {
     QString inner = value;
     inner.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + inner + u'\'';
+    return (literals == TextLiterals::National ? QStringLiteral("N'") : QStringLiteral("'")) + inner + u'\'';
 }
 
 QString padBody(const QString& typed)

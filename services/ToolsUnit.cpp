@@ -111,7 +111,11 @@ void TTools::FormCreate()
 
 void TTools::refreshFarsiToday() { m_farsiTodayText = ToFarsiDate(appclock::today().toString(QStringLiteral("dd/MM/yyyy"))); }
 
-void TTools::setServerConnection(const QString& connectionName) { m_connectionName = connectionName; }
+void TTools::setServerConnection(const QString& connectionName, sqltext::TextLiterals literals)
+{
+    m_connectionName = connectionName;
+    m_literals = literals;
+}
 
 QSqlDatabase TTools::ServerConnection() const { return QSqlDatabase::database(m_connectionName, false); }
 
@@ -370,8 +374,8 @@ int TTools::DoSqlForCreateList(const QString& statement, QStringList& list)
 
 bool TTools::IsTableExist(const QString& tableName)
 {
-    return ExecSql(QStringLiteral("SELECT * FROM sysobjects WHERE (name = ") + sqltext::quoted(tableName) +
-                   QStringLiteral(") And XType=") + sqltext::quoted(QStringLiteral("U"))) > 0;
+    return ExecSql(QStringLiteral("SELECT * FROM sysobjects WHERE (name = ") + quoted(tableName) +
+                   QStringLiteral(") And XType=") + quoted(QStringLiteral("U"))) > 0;
 }
 
 bool TTools::DoScriptFromfile(const QString& caption, const QString& fileName)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/SqlText.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QSqlDatabase>
@@ -26,9 +28,12 @@ public:
     // Program-wide values set once at start.
     void FormCreate();
 
-    // The connection all SQL helpers run on (the data module's, once it is connected).
-    void setServerConnection(const QString& connectionName);
+    // The connection all SQL helpers run on (the data module's, once it is connected), and how
+    // its engine reads text values.
+    void setServerConnection(const QString& connectionName, sqltext::TextLiterals literals);
     QSqlDatabase ServerConnection() const;
+    // A text value quoted for the connection's engine.
+    QString quoted(const QString& value) const { return sqltext::quoted(value, m_literals); }
 
     // The board that failed statements are posted to while it is showing.
     void setBoard(LogBoard* board);
@@ -76,6 +81,7 @@ private:
     void fitWaitBox(QWidget* box) const;
 
     QString m_connectionName;
+    sqltext::TextLiterals m_literals = sqltext::TextLiterals::Plain;
     QStringList m_returnParams;
     QString m_farsiTodayText;
     QPointer<QWidget> m_waitBox;

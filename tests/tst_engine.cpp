@@ -1,18 +1,60 @@
 #include "data/ConnectionSettings.h"
 #include "data/Engine.h"
+#include "data/Enrolments.h"
 
 #include <QtTest>
 
-// What differs between the engines and can be checked without a server: the ODBC connection
-// text.
+// What differs between the engines and can be checked without a server: the choice of engine,
+// its text literals and the ODBC connection text.
 class TestEngine : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void engineOfServer_data();
+    void engineOfServer();
+    void lookupsQuoteForTheEngine_data() { engineOfServer_data(); }
+    void lookupsQuoteForTheEngine();
     void odbcConnectionText_data();
     void odbcConnectionText();
 };
+
+void TestEngine::engineOfServer_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("literal");
+    QTest::newRow("sqlite") << "sqlite" << "sqlite" << "'ماده'";
+    QTest::newRow("any case, blanks around") << " SQLite " << "sqlite" << "'ماده'";
+    QTest::newRow("sqlite with a folder") << "sqlite:/farm" << "sqlite" << "'ماده'";
+    QTest::newRow("server name") << "FARM\\SQLEXPRESS" << "sqlserver" << "N'ماده'";
+    QTest::newRow("server named like sqlite") << "sqlite2" << "sqlserver" << "N'ماده'";
+}
+
+// Persian texts reach SQL Server as national literals; SQLite takes plain ones.
+void TestEngine::engineOfServer()
+{
+    QFETCH(QString, server);
+    QFETCH(QString, engine);
+    QFETCH(QString, literal);
+    const auto chosen = Engine::forServer(server);
+    QCOMPARE(chosen->name(), engine);
+    QCOMPARE(chosen->quoted(QStringLiteral("ماده")), literal);
+}
+
+// The enrolments' look-ups quote as their engine reads texts.
+void TestEngine::lookupsQuoteForTheEngine()
+{
+    QFETCH(QString, server);
+    QFETCH(QString, literal);
+    const auto engine = Engine::forServer(server);
+    const Enrolments enrolments(QSqlDatabase(), engine.get(), {});
+    QVERIFY(enrolments.openCountStatement(QStringLiteral("ماده")).endsWith(u'=' + literal));
+    QVERIFY(enrolments.openEnrolmentStatement(QStringLiteral("ماده")).contains(u'=' + literal + u' '));
+    QVERIFY(enrolments.entryLevelStatement(QStringLiteral("ماده"), QStringLiteral("1"))
+                .contains(u'=' + literal + u' '));
+    QVERIFY(enrolments.nextLevelStatement(QStringLiteral("ماده"), 1).contains(u'=' + literal + u' '));
+}
 
 namespace {
 enum Field { Driver, Server, Database, User, Password };

@@ -44,6 +44,8 @@ private slots:
     void failedWriteKeepsOldFile();
     void failedTraceWriteIsTold();
     void sqlText();
+    void quoting_data();
+    void quoting();
     void scriptComments_data();
     void scriptComments();
     void scriptBatches();
@@ -75,7 +77,7 @@ void TestServices::init()
         QVERIFY2(q.exec(QString::fromLatin1(sql)), qPrintable(q.lastError().text()));
     m_tools = new TTools;
     m_tools->FormCreate();
-    m_tools->setServerConnection(QStringLiteral("farm"));
+    m_tools->setServerConnection(QStringLiteral("farm"), sqltext::TextLiterals::Plain);
 }
 
 void TestServices::cleanup()
@@ -340,13 +342,37 @@ void TestServices::failedTraceWriteIsTold()
 
 void TestServices::sqlText()
 {
-    QCOMPARE(sqltext::quoted(QStringLiteral("O'Neil")), QStringLiteral("'O''Neil'"));
     QCOMPARE(sqltext::padBody(QStringLiteral("12")), QStringLiteral("00012"));
     QCOMPARE(sqltext::padBody(QString()), QStringLiteral("00000"));
     QCOMPARE(sqltext::padBody(QStringLiteral("123456")), QStringLiteral("123456"));
     QVERIFY(sqltext::isWholeNumber(QStringLiteral("-12")));
     QVERIFY(!sqltext::isWholeNumber(QStringLiteral("1 OR 1=1")));
     QVERIFY(!sqltext::isWholeNumber(QStringLiteral("99999999999")));
+}
+
+void TestServices::quoting_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("plain");
+    QTest::addColumn<QString>("national");
+    QTest::newRow("word") << "Ovsynch" << "'Ovsynch'" << "N'Ovsynch'";
+    QTest::newRow("inner quote") << "O'Neil" << "'O''Neil'" << "N'O''Neil'";
+    QTest::newRow("Persian") << "ماده" << "'ماده'" << "N'ماده'";
+    QTest::newRow("Persian in quotes") << "'ماده'" << "'''ماده'''" << "N'''ماده'''";
+    QTest::newRow("empty") << "" << "''" << "N''";
+}
+
+// The helper's two forms; the services quote as the engine of their connection reads texts.
+void TestServices::quoting()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, plain);
+    QFETCH(QString, national);
+    QCOMPARE(sqltext::quoted(value, sqltext::TextLiterals::Plain), plain);
+    QCOMPARE(sqltext::quoted(value, sqltext::TextLiterals::National), national);
+    QCOMPARE(m_tools->quoted(value), plain);
+    m_tools->setServerConnection(QStringLiteral("farm"), sqltext::TextLiterals::National);
+    QCOMPARE(m_tools->quoted(value), national);
 }
 
 void TestServices::scriptComments_data()

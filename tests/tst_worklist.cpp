@@ -8,7 +8,6 @@
 #include "services/AppControl.h"
 #include "services/Dialogs.h"
 #include "services/SideBar.h"
-#include "services/SqlText.h"
 #include "services/TextFile.h"
 #include "services/ToolsUnit.h"
 #include "tests/FarmFixture.h"
@@ -441,7 +440,7 @@ void TestWorkList::filterTexts()
         clickTab(levels(), 0);
     }
     if (filter.contains(QLatin1String("%1")))
-        filter = filter.arg(sqltext::quoted(protocols()->tabText(protocolTab)));
+        filter = filter.arg(m_program->tools()->quoted(protocols()->tabText(protocolTab)));
 
     const bool protocolChosen = protocolTab > 0 && !backToAll;
     const bool levelChosen = level > 0 && !backToAll;
@@ -472,7 +471,8 @@ void TestWorkList::tabsChangedInCodeRunNoHandler()
     clickTab(levels(), 2);
     QVERIFY(!list()->filtered());
     clickTab(levels(), 3);
-    QCOMPARE(list()->filterText(), QStringLiteral("ProName=") + sqltext::quoted(protocols()->tabText(1)) +
+    QCOMPARE(list()->filterText(), QStringLiteral("ProName=") +
+                                       m_program->tools()->quoted(protocols()->tabText(1)) +
                                        QStringLiteral(" And PCurLevel=3"));
 }
 
@@ -517,7 +517,7 @@ void TestWorkList::keys()
     QCOMPARE(tabs->currentIndex(), tab);
     QString expected;
     if (key == Qt::Key_F2 && tab > 0)
-        expected = QStringLiteral("ProName=") + sqltext::quoted(tabs->tabText(tab));
+        expected = QStringLiteral("ProName=") + m_program->tools()->quoted(tabs->tabText(tab));
     else if (key == Qt::Key_F3 && tab > 0)
         expected = QStringLiteral(" PcurLevel=") + tabs->tabText(tab);
     else if (key == Qt::Key_F4 && tab >= 2)
@@ -575,7 +575,7 @@ void TestWorkList::bodySearch()
     if (filterOut) {
         int other = 1;
         while (countRows(QStringLiteral("ProName=%1 And Body='%2'")
-                             .arg(sqltext::quoted(protocols()->tabText(other)), listed)) > 0)
+                             .arg(m_program->tools()->quoted(protocols()->tabText(other)), listed)) > 0)
             ++other;
         clickTab(protocols(), other);
     }
@@ -772,7 +772,7 @@ void TestWorkList::filterFileProblems()
         QCOMPARE(list()->rowCount(), all);
         clickTab(protocols(), 1);
         QCOMPARE(list()->rowCount(),
-                 countRows(QStringLiteral("ProName=") + sqltext::quoted(protocols()->tabText(1))));
+                 countRows(QStringLiteral("ProName=") + m_program->tools()->quoted(protocols()->tabText(1))));
     }
 }
 
@@ -1160,7 +1160,7 @@ void TestWorkList::placeholder()
 {
     QFETCH(QString, text);
     QFETCH(QString, expected);
-    QCOMPARE(filterfiles::replaceDatePlaceholder(text, QStringLiteral("1405/09/20")), expected);
+    QCOMPARE(filterfiles::replaceDatePlaceholder(text, QStringLiteral("'1405/09/20'")), expected);
 }
 
 void TestWorkList::captionOfFileName_data()

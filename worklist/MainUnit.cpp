@@ -452,8 +452,8 @@ void TMainForm::FilterIt()
     QString filter;
     const bool protocolChosen = m_protocols->currentIndex() > kAllTab;
     if (protocolChosen)
-        filter =
-            QStringLiteral("ProName=") + sqltext::quoted(m_protocols->tabText(m_protocols->currentIndex()));
+        filter = QStringLiteral("ProName=") +
+                 TTools::instance()->quoted(m_protocols->tabText(m_protocols->currentIndex()));
     m_grid->setColumnHidden(worklist::kProNameColumn, protocolChosen);
 
     const bool levelChosen = m_levels->currentIndex() > kAllTab;
@@ -619,8 +619,8 @@ void TMainForm::ProgTabChange()
         tools->ShowExceptMsg(nativePath(path), error);
         return;
     }
-    const QString text =
-        filterfiles::replaceDatePlaceholder(filterfiles::filterTextOfLines(lines), tools->FarsiToday());
+    const QString text = filterfiles::replaceDatePlaceholder(filterfiles::filterTextOfLines(lines),
+                                                             tools->quoted(tools->FarsiToday()));
     selectTab(m_protocols, kAllTab);
     selectTab(m_levels, kAllTab);
     // A filter the engine refuses leaves the whole list, and the strip says so.
