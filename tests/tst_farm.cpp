@@ -4,6 +4,7 @@
 #include "data/FarmSchema.h"
 #include "data/SqliteProcedures.h"
 #include "services/ScriptText.h"
+#include "services/SqlText.h"
 #include "services/TextFile.h"
 
 #include <QFile>
@@ -37,7 +38,7 @@ const QStringList kDefaultQuery = {
 
 QString quoted(const QString& text)
 {
-    return u'\'' + QString(text).replace(u'\'', QLatin1String("''")) + u'\'';
+    return sqltext::quoted(text, sqltext::TextLiterals::Plain);
 }
 
 // One SQLite farm file with its own named connection.

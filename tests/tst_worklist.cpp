@@ -8,6 +8,7 @@
 #include "services/AppControl.h"
 #include "services/Dialogs.h"
 #include "services/SideBar.h"
+#include "services/SqlText.h"
 #include "services/TextFile.h"
 #include "services/ToolsUnit.h"
 #include "tests/FarmFixture.h"
@@ -692,7 +693,7 @@ void TestWorkList::filterFiles()
     const int tab = tabOf(filters(), QStringLiteral("Due"));
     clickTab(filters(), tab);
 
-    const QString today = u'\'' + m_program->tools()->FarsiToday() + u'\'';
+    const QString today = m_program->tools()->quoted(m_program->tools()->FarsiToday());
     if (expected.contains(QLatin1String("%1")))
         expected = expected.arg(today);
     QVERIFY(errorBoxes().isEmpty());
@@ -1308,7 +1309,8 @@ void TestWorkList::modelLocate()
     QVERIFY(model.applyFilter(filter));
     const QList<int> keys = keysOf(db, filter);
     const QList<int> matches = keysOf(db, (filter.isEmpty() ? QString() : filter + QStringLiteral(" And ")) +
-                                              QStringLiteral("Body='") + body + u'\'');
+                                              QStringLiteral("Body=") +
+                                              sqltext::quoted(body, sqltext::TextLiterals::Plain));
     const QVariant key = model.locate(QStringLiteral("Body"), body);
     QCOMPARE(key.isNull(), matches.isEmpty());
     const int row = model.rowOf(key);
