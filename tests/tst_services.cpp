@@ -7,6 +7,9 @@
 #include "services/ToolsUnit.h"
 #include "tests/TestSupport.h"
 
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QMessageBox>
 #include <QSqlDatabase>
@@ -25,6 +28,8 @@ private slots:
     void init();
     void cleanup();
 
+    void endRequest_data();
+    void endRequest();
     void execSqlCounts_data();
     void execSqlCounts();
     void execSqlRefusesCount();
@@ -96,6 +101,60 @@ QByteArray TestServices::traceBytes(const QString& name) const
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
+}
+
+namespace {
+enum class EndWhen { BeforeTheLoop, InsideALoop, BeforeALocalLoop };
+}
+Q_DECLARE_METATYPE(EndWhen)
+
+void TestServices::endRequest_data()
+{
+    QTest::addColumn<EndWhen>("when");
+    // Pending events served before the main loop runs (as the board does after each row) must not
+    // swallow the request.
+    QTest::newRow("asked while events are served before the main loop") << EndWhen::BeforeTheLoop;
+    QTest::newRow("asked inside a modal box's loop") << EndWhen::InsideALoop;
+    QTest::newRow("a modal box after the request") << EndWhen::BeforeALocalLoop;
+}
+
+void TestServices::endRequest()
+{
+    QFETCH(EndWhen, when);
+    appcontrol::setQuitOnRequest(true);
+    // A loop that has not ended after five seconds is ended with kHung and fails the case.
+    constexpr int kHung = 99;
+    QObject scope; // the timers die with the case
+    QElapsedTimer clock;
+    clock.start();
+    int result = 0;
+    switch (when) {
+    case EndWhen::BeforeTheLoop:
+        QTimer::singleShot(0, &scope, [] { appcontrol::requestEnd(); });
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(appcontrol::endRequested());
+        QTimer::singleShot(5000, &scope, [] { QCoreApplication::exit(kHung); });
+        result = appcontrol::exec();
+        break;
+    case EndWhen::InsideALoop: {
+        QDialog box;
+        QTimer::singleShot(0, &scope, [] { appcontrol::requestEnd(); });
+        QTimer::singleShot(5000, &scope, [&box] { box.done(kHung); });
+        result = box.exec();
+        break;
+    }
+    case EndWhen::BeforeALocalLoop: {
+        appcontrol::requestEnd();
+        QEventLoop loop;
+        QTimer::singleShot(5000, &scope, [&loop] { loop.exit(kHung); });
+        result = loop.exec();
+        break;
+    }
+    }
+    appcontrol::setQuitOnRequest(false);
+    QVERIFY2(result != kHung, "the end request did not end the loop");
+    QVERIFY(clock.elapsed() < 5000);
 }
 
 void TestServices::execSqlCounts_data()
