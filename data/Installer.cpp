@@ -36,17 +36,26 @@ bool addToExecuterList(const QString& folder, QString* failedFile, QString* erro
     return false;
 }
 
-bool runFirstRunInstallation(TTools& tools, const QString& folder)
+Outcome runFirstRunInstallation(TTools& tools, const QString& folder)
 {
     const QString script = folder + QStringLiteral("ProSetup.Cmd");
-    if (!QFile::exists(script) || tools.IsTableExist(QStringLiteral("P_ProtocolDesign")))
-        return false;
-    tools.DoScriptFromfile(QStringLiteral("نصب نرم افزار پروتكل"), script);
+    if (!QFile::exists(script))
+        return Outcome::NotNeeded;
+    bool checked = false;
+    const bool installed = tools.IsTableExist(QStringLiteral("P_ProtocolDesign"), &checked);
+    if (!checked)
+        return Outcome::CheckFailed;
+    if (installed)
+        return Outcome::NotNeeded;
+    bool damaged = false;
+    tools.DoScriptFromfile(QStringLiteral("نصب نرم افزار پروتكل"), script, &damaged);
+    if (damaged)
+        return Outcome::Damaged;
     QFile::remove(script);
     QString failedFile, error;
     if (!addToExecuterList(folder, &failedFile, &error))
         tools.ShowWriteError(failedFile, error);
-    return true;
+    return Outcome::Installed;
 }
 
 } // namespace installer

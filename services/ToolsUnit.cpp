@@ -9,6 +9,7 @@
 #include "services/LogBoard.h"
 #include "services/Paths.h"
 #include "services/ScriptText.h"
+#include "services/SqlFailure.h"
 #include "services/SqlText.h"
 #include "services/TextFile.h"
 #include "services/WindowLook.h"
@@ -34,6 +35,8 @@ namespace {
 TTools* g_instance = nullptr;
 
 const char kPersianLayout[] = "00000429";
+
+const QString kSystemMessageCaption = QStringLiteral("پيام اصلي سيستم :");
 
 QFont arabicFont(int pointSize) { return ui::windowFont(QFont(QStringLiteral("Tahoma"), pointSize)); }
 
@@ -141,8 +144,12 @@ QString TTools::exceptMessageText(const QString& message, const QString& systemM
     QString m = message;
     if (m.size() > 300)
         m = m.left(300) + u'\r' + QStringLiteral("(بدليل طولاني بودن ادامه دستور نمايش داده نمي شود)");
-    return m + u'\r' + QString(37, u'_') + QStringLiteral("\r\r") + QStringLiteral("پيام اصلي سيستم :") + u'\r' +
-           systemMessage;
+    return withSystemMessage(m, systemMessage);
+}
+
+QString TTools::withSystemMessage(const QString& message, const QString& systemMessage)
+{
+    return message + u'\r' + QString(37, u'_') + QStringLiteral("\r\r") + kSystemMessageCaption + u'\r' + systemMessage;
 }
 
 void TTools::ShowExceptMsg(const QString& message, const QString& systemMessage)
@@ -294,8 +301,10 @@ void TTools::SwitchToFarsi() { platform::activateKeyboardLayout(QString::fromLat
 
 // ---------------------------------------------------------------- SQL helpers
 
-int TTools::ExecSql(const QString& statement)
+int TTools::ExecSql(const QString& statement, bool* ok)
 {
+    if (ok)
+        *ok = true;
     QString s = leftTrimBlanks(statement);
     if (s.isEmpty()) // nothing to run; an empty statement must not be read past its end
         return 0;
@@ -312,24 +321,38 @@ int TTools::ExecSql(const QString& statement)
         }
     }
     QSqlQuery query(ServerConnection());
+    const auto failed = [&] {
+        if (ok)
+            *ok = false;
+        const QString reason = sqlfailure::reason(query.lastError());
+        if (m_board && m_board->isShowing())
+            postFailure(QStringLiteral("خطا"), s, reason);
+        return reason;
+    };
     if (startsWithSelect(s)) {
-        bool ok = query.exec(s) && query.next();
-        const int column = ok ? query.record().indexOf(QStringLiteral("Res")) : -1;
-        if (ok && column >= 0)
+        const bool ran = query.exec(s) && query.next();
+        const int column = ran ? query.record().indexOf(QStringLiteral("Res")) : -1;
+        if (ran && column >= 0)
             return query.value(column).toInt();
         writeTrace(*this, QStringLiteral("SqlExecuteErrorLog.Txt"), {s});
-        if (m_board && m_board->isShowing())
-            m_board->postThisMessage(QStringLiteral("خطا"), s);
-        ShowMsg(QStringLiteral("اشكال در اجرا دستور . با برنامه نويس تماس بگيريد.- شمارش - \r") + s);
+        const QString reason = failed();
+        const QString message = QStringLiteral("اشكال در اجرا دستور . با برنامه نويس تماس بگيريد.- شمارش - \r") + s;
+        ShowMsg(reason.isEmpty() ? message : withSystemMessage(message, reason));
         appcontrol::requestEnd();
         return 0;
     }
     if (!query.exec(s)) {
-        if (m_board && m_board->isShowing())
-            m_board->postThisMessage(QStringLiteral("خطا"), s);
+        failed();
         return -100;
     }
     return 0;
+}
+
+void TTools::postFailure(const QString& key, const QString& statement, const QString& reason)
+{
+    m_board->postThisMessage(key, statement);
+    if (!reason.isEmpty())
+        m_board->postThisMessage(kSystemMessageCaption, reason);
 }
 
 bool TTools::DoSqlAndReturnParameters(const QString& statement)
@@ -372,14 +395,16 @@ int TTools::DoSqlForCreateList(const QString& statement, QStringList& list)
     return rows;
 }
 
-bool TTools::IsTableExist(const QString& tableName)
+bool TTools::IsTableExist(const QString& tableName, bool* ok)
 {
     return ExecSql(QStringLiteral("SELECT * FROM sysobjects WHERE (name = ") + quoted(tableName) +
-                   QStringLiteral(") And XType=") + quoted(QStringLiteral("U"))) > 0;
+                   QStringLiteral(") And XType=") + quoted(QStringLiteral("U")), ok) > 0;
 }
 
-bool TTools::DoScriptFromfile(const QString& caption, const QString& fileName)
+bool TTools::DoScriptFromfile(const QString& caption, const QString& fileName, bool* stoppedOnDamage)
 {
+    if (stoppedOnDamage)
+        *stoppedOnDamage = false;
     if (!QFile::exists(fileName)) {
         Dialogs::plain(QStringLiteral("فايل پيدا نشد\r") + caption + u'\r' + fileName);
         return false;
@@ -391,17 +416,26 @@ bool TTools::DoScriptFromfile(const QString& caption, const QString& fileName)
     writeTrace(*this, QStringLiteral("Temp.Txt"), lines);
     scripttext::removeCommentLines(lines);
     int errors = 0;
-    QSqlQuery query(ServerConnection());
+    const QSqlDatabase db = ServerConnection();
+    QSqlQuery query(db);
     for (const scripttext::Batch& batch : scripttext::batches(lines)) {
         if (batch.isBlank())
             continue;
         if (query.exec(batch.text())) {
             if (m_board)
                 m_board->postThisMessage(QStringLiteral("موفقيت در"), QString::number(batch.number));
-        } else {
-            if (m_board)
-                m_board->postThisMessage(QStringLiteral("خطا در ") + QString::number(batch.number), batch.text());
-            ++errors;
+            query.finish();
+            continue;
+        }
+        ++errors;
+        if (m_board)
+            postFailure(QStringLiteral("خطا در ") + QString::number(batch.number), batch.text(),
+                        sqlfailure::reason(query.lastError()));
+        // A damaged file gets no more statements: they could only fail, or write into the damage.
+        if (sqlfailure::damagedDatabase(query.lastError(), db.driverName())) {
+            if (stoppedOnDamage)
+                *stoppedOnDamage = true;
+            break;
         }
         query.finish();
     }

@@ -54,16 +54,21 @@ public:
     // A file that could not be written: the error box names it and gives the system's reason.
     void ShowWriteError(const QString& path, const QString& reason);
     static QString writeErrorMessage(const QString& path);
+    // The message, a rule, and the system's own message under its caption (the error box's text
+    // without its cut); used wherever a failure is told with the engine's reason.
+    static QString withSystemMessage(const QString& message, const QString& systemMessage);
 
-    // SQL helpers.
-    int ExecSql(const QString& statement);
+    // SQL helpers. *ok, when given, tells whether the statement ran: a failed count and a failed
+    // check have then been told to the user and ended the program.
+    int ExecSql(const QString& statement, bool* ok = nullptr);
     bool DoSqlAndReturnParameters(const QString& statement);
     int DoSqlForCreateList(const QString& statement, QStringList& list);
-    bool IsTableExist(const QString& tableName);
+    bool IsTableExist(const QString& tableName, bool* ok = nullptr);
     QStringList& ReturnParams() { return m_returnParams; }
 
-    // Runs a setup script batch by batch, logging each on the board.
-    bool DoScriptFromfile(const QString& caption, const QString& fileName);
+    // Runs a setup script batch by batch, logging each on the board. A batch that finds the
+    // database file damaged ends the run: no further batch is sent, and *stoppedOnDamage is set.
+    bool DoScriptFromfile(const QString& caption, const QString& fileName, bool* stoppedOnDamage = nullptr);
 
     // Outside programs and documents.
     void ExecuteFile(const QString& path);
@@ -79,6 +84,8 @@ public:
 
 private:
     void fitWaitBox(QWidget* box) const;
+    // The failed statement's row on the board, with the engine's reason in a row of its own.
+    void postFailure(const QString& key, const QString& statement, const QString& reason);
 
     QString m_connectionName;
     sqltext::TextLiterals m_literals = sqltext::TextLiterals::Plain;

@@ -1,3 +1,4 @@
+#include "group/MessageBoardUnit.h"
 #include "services/AppControl.h"
 #include "services/Dialogs.h"
 #include "services/Paths.h"
@@ -11,12 +12,52 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace {
+const QString kCountFailed = QStringLiteral("اشكال در اجرا دستور . با برنامه نويس تماس بگيريد.- شمارش - \r");
+const QString kSystemMessage = QStringLiteral("پيام اصلي سيستم :");
+
+// Drives the modal boxes that come up, one step per box, with real key presses: the steps run
+// from the box's own event loop. A box still open after five seconds is closed, so that a box
+// that ignores its keys fails the case instead of hanging it.
+class ModalDriver final : public QObject
+{
+public:
+    using Step = std::function<void(QWidget*)>;
+
+    explicit ModalDriver(QList<Step> steps)
+        : m_steps(std::move(steps))
+    {
+        connect(&m_poll, &QTimer::timeout, this, &ModalDriver::poll);
+        m_poll.start(10);
+        QTimer::singleShot(5000, this, [] { testsupport::closeLeftoverModals(); });
+    }
+
+    bool done() const { return m_steps.isEmpty(); }
+
+private:
+    void poll()
+    {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box || box == m_last || m_steps.isEmpty())
+            return;
+        m_last = box;
+        m_steps.takeFirst()(box);
+    }
+
+    QList<Step> m_steps;
+    QPointer<QWidget> m_last;
+    QTimer m_poll;
+};
+} // namespace
 
 // The services on a real SQLite file: a small farm with a table, a view and the catalogue view.
 class TestServices : public QObject
@@ -35,12 +76,18 @@ private slots:
     void execSqlRefusesCount();
     void execSqlTwoColumnsFails();
     void execSqlOtherStatements();
+    void execSqlBoardRows_data();
+    void execSqlBoardRows();
     void returnParameters();
     void createList();
     void tableExists_data();
     void tableExists();
     void exceptMessageCut();
     void questionAndInput();
+    void questionBoxKeys_data();
+    void questionBoxKeys();
+    void inputBoxKeys_data();
+    void inputBoxKeys();
     void waitBox();
     void dateMessages_data();
     void dateMessages();
@@ -198,8 +245,10 @@ void TestServices::execSqlTwoColumnsFails()
     QVERIFY(appcontrol::endRequested());
     const QString rewritten = QStringLiteral("Select Count( Serial, ProName ) As Res  From P_Work");
     QCOMPARE(traceBytes(QStringLiteral("SqlExecuteErrorLog.Txt")), textfile::encode(rewritten) + "\r\n");
+    // The message keeps the statement and adds the engine's own reason.
     QCOMPARE(Dialogs::shownTexts(),
-             QStringList{QStringLiteral("اشكال در اجرا دستور . با برنامه نويس تماس بگيريد.- شمارش - \r") + rewritten});
+             QStringList{TTools::withSystemMessage(kCountFailed + rewritten,
+                                                   QStringLiteral("wrong number of arguments to function Count()"))});
 }
 
 void TestServices::execSqlOtherStatements()
@@ -210,6 +259,39 @@ void TestServices::execSqlOtherStatements()
     QCOMPARE(m_tools->ExecSql(QStringLiteral("     ")), 0);
     QVERIFY(Dialogs::shown().isEmpty());
     QVERIFY(!appcontrol::endRequested());
+}
+
+void TestServices::execSqlBoardRows_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<bool>("boardShowing");
+    QTest::addColumn<QStringList>("rows");
+    const QString count = QStringLiteral("Select Serial, ProName From P_Work");
+    const QString update = QStringLiteral("UPDATE NoSuchTable SET x=1");
+    const QStringList countRows{
+        QStringLiteral("خطا=Select Count( Serial, ProName ) As Res  From P_Work"),
+        kSystemMessage + QStringLiteral("=wrong number of arguments to function Count()")};
+    const QStringList updateRows{QStringLiteral("خطا=") + update,
+                                 kSystemMessage + QStringLiteral("=no such table: NoSuchTable")};
+    QTest::newRow("failed count, board showing") << count << true << countRows;
+    QTest::newRow("failed count, board hidden") << count << false << QStringList();
+    QTest::newRow("failed update, board showing") << update << true << updateRows;
+    QTest::newRow("failed update, board hidden") << update << false << QStringList();
+    QTest::newRow("count that runs") << QStringLiteral("Select * From P_Work") << true << QStringList();
+}
+
+void TestServices::execSqlBoardRows()
+{
+    QFETCH(QString, statement);
+    QFETCH(bool, boardShowing);
+    QFETCH(QStringList, rows);
+    TMessageBoardForm board;
+    m_tools->setBoard(&board);
+    if (boardShowing)
+        board.StartRecording(true, QStringLiteral("run"));
+    m_tools->ExecSql(statement);
+    m_tools->setBoard(nullptr);
+    QCOMPARE(board.lines(), rows);
 }
 
 void TestServices::returnParameters()
@@ -289,6 +371,79 @@ void TestServices::questionAndInput()
     QVERIFY(!m_tools->InQuery(QStringLiteral("prompt"), value));
     QCOMPARE(value, QStringLiteral(" name "));
     QCOMPARE(Dialogs::pendingAnswers(), 0);
+}
+
+void TestServices::questionBoxKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Return is Yes") << int(Qt::Key_Return) << Dialogs::Yes;
+    QTest::newRow("keypad Enter is Yes") << int(Qt::Key_Enter) << Dialogs::Yes;
+    QTest::newRow("Esc is No") << int(Qt::Key_Escape) << Dialogs::No;
+}
+
+void TestServices::questionBoxKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, answer);
+    QString caption;
+    ModalDriver driver({[&](QWidget* box) {
+        caption = box->windowTitle();
+        QTest::keyClick(box, Qt::Key(key));
+    }});
+    Dialogs::setScripted(false);
+    const int result = m_tools->AskYesNo(QStringLiteral("?"));
+    Dialogs::setScripted(true);
+    QVERIFY(driver.done());
+    QCOMPARE(caption, QStringLiteral("سوال"));
+    QCOMPARE(result, answer);
+}
+
+void TestServices::inputBoxKeys_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("typed, Return") << " name " << int(Qt::Key_Return) << true << " name ";
+    QTest::newRow("typed, Esc keeps the value") << "name" << int(Qt::Key_Escape) << false << "old";
+    QTest::newRow("nothing typed, Return takes the value shown") << QString() << int(Qt::Key_Return) << true << "old";
+    // Blanks and Return bring the box back with the blanks; Esc there leaves it.
+    QTest::newRow("blanks, Return, then Esc") << "   " << int(Qt::Key_Return) << false << "old";
+}
+
+void TestServices::inputBoxKeys()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(bool, accepted);
+    QFETCH(QString, value);
+    const bool blank = !typed.isEmpty() && TTools::IsBlank(typed);
+    QString shownAgain;
+    QList<ModalDriver::Step> steps{[&](QWidget* box) {
+        auto* edit = box->findChild<QLineEdit*>(QStringLiteral("Edit"));
+        QVERIFY(edit);
+        QCOMPARE(edit->selectedText(), QStringLiteral("old")); // typing replaces it
+        QTest::keyClicks(edit, typed);
+        QTest::keyClick(edit, Qt::Key(key));
+    }};
+    if (blank)
+        steps.append([&](QWidget* box) {
+            auto* edit = box->findChild<QLineEdit*>(QStringLiteral("Edit"));
+            QVERIFY(edit);
+            shownAgain = edit->text();
+            QTest::keyClick(edit, Qt::Key_Escape);
+        });
+    ModalDriver driver(steps);
+    QString result = QStringLiteral("old");
+    Dialogs::setScripted(false);
+    const bool ok = m_tools->InQuery(QStringLiteral("prompt"), result);
+    Dialogs::setScripted(true);
+    QVERIFY(driver.done());
+    QCOMPARE(ok, accepted);
+    QCOMPARE(result, value);
+    if (blank)
+        QCOMPARE(shownAgain, typed);
 }
 
 void TestServices::waitBox()
