@@ -17,6 +17,8 @@ run() {
     VETRILO_UNATTENDED=1 QT_QPA_PLATFORM=offscreen timeout 60 "$dir/Vetrilo" 2>"$dir/boxes.txt" ||
         fail "the program did not end by itself (status $?)"
     grep -q "$1" "$dir/boxes.txt" || fail "no box gives the reason '$1': $(cat "$dir/boxes.txt")"
+    # Told once: nothing after the failed check adds a box of its own.
+    [ "$(grep -c '^\[' "$dir/boxes.txt")" = 1 ] || fail "more than one box: $(cat "$dir/boxes.txt")"
     grep -q 'اشكال در اجرا دستور' "$dir/boxes.txt" || fail "the failed statement is not told"
     cmp -s "$dir/ProSetup.Cmd" "$dir/ProSetup.good" || fail "the setup script was run or changed"
     [ ! -e "$dir/P_Install" ] || fail "Executer.List was updated"
