@@ -13,6 +13,15 @@
 namespace {
 
 const QString kKeyField = QStringLiteral("ProID");
+
+// The work list reads its rows by their key: a view without it (or no view at all) cannot be shown.
+QSqlError keyMissing(const QString& view, const QString& engineReason)
+{
+    return QSqlError(QStringLiteral("ستون ") + kKeyField + QStringLiteral(" در ") + view +
+                         QStringLiteral(" پيدا نشد"),
+                     engineReason, QSqlError::StatementError);
+}
+
 // Pages kept in memory; beyond this the pages away from the one asked for are dropped.
 constexpr int kMaxPages = 128;
 
@@ -47,8 +56,7 @@ bool WorkListModel::setTable(const QString& viewName)
     ++m_generation;
     endResetModel();
     if (m_keyColumn < 0) {
-        m_lastError = QSqlError(QStringLiteral("The work list needs a view with the column ") + kKeyField,
-                                m_db.lastError().text(), QSqlError::StatementError);
+        m_lastError = keyMissing(viewName, m_db.lastError().text());
         return false;
     }
     m_lastError = QSqlError();
@@ -153,8 +161,7 @@ bool WorkListModel::refresh()
     QSqlError error;
     bool ok = false;
     if (m_table.isEmpty() || m_keyColumn < 0) {
-        error = QSqlError(QStringLiteral("The work list needs a view with the column ") + kKeyField, QString(),
-                          QSqlError::StatementError);
+        error = keyMissing(m_table, QString());
     } else {
         // Only the first page: the grid shows it before anything else is read.
         ok = readRows(limited(QStringLiteral("SELECT ") + fieldList() + fromClause() + whereClause() +
