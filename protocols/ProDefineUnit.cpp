@@ -5,6 +5,7 @@
 #include "protocols/ProDefineAEUnit.h"
 #include "services/Dialogs.h"
 #include "services/SideBar.h"
+#include "services/SqlText.h"
 #include "services/ToolsUnit.h"
 #include "services/WindowLook.h"
 
@@ -308,7 +309,7 @@ void TProDefineForm::PrNamesTabChange()
         const QString name = d->tabs->tabText(tab);
         d->bar->setItemEnabled(NewLevelItem, true);
         d->bar->setCaption(NewLevelItem, kNewLevelIn + name);
-        filter = QStringLiteral("ProName=") + TTools::instance()->quoted(name);
+        filter = sqltext::protocolCondition(name, TTools::instance()->textLiterals());
     }
     if (!table)
         return;

@@ -11,6 +11,11 @@ QString quoted(const QString& value, TextLiterals literals)
     return (literals == TextLiterals::National ? QStringLiteral("N'") : QStringLiteral("'")) + inner + u'\'';
 }
 
+QString protocolCondition(const QString& proName, TextLiterals literals)
+{
+    return QStringLiteral("ProName=") + quoted(proName, literals);
+}
+
 QString padBody(const QString& typed)
 {
     const QString body = digits::toLatin(typed);

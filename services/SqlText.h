@@ -13,6 +13,9 @@ enum class TextLiterals { Plain, National };
 // A text value for SQL: single quotes around it, inner single quotes doubled, and an N in front
 // for national literals.
 QString quoted(const QString& value, TextLiterals literals);
+// The condition that picks one protocol's rows, in the work list's view and in the level table
+// alike.
+QString protocolCondition(const QString& proName, TextLiterals literals);
 // A body number as it is searched: Persian and Arabic-Indic digits read as 0..9, zero-filled on
 // the left to five characters.
 QString padBody(const QString& typed);

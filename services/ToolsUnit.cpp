@@ -301,25 +301,30 @@ void TTools::SwitchToFarsi() { platform::activateKeyboardLayout(QString::fromLat
 
 // ---------------------------------------------------------------- SQL helpers
 
+QString TTools::countedStatement(const QString& statement)
+{
+    const QString s = leftTrimBlanks(statement);
+    if (!startsWithSelect(s) || s.toUpper().contains(QLatin1String("COUNT")))
+        return s;
+    const QString rest = s.mid(6);
+    const qsizetype from = rest.toUpper().indexOf(QLatin1String("FROM"));
+    const QString before = from < 0 ? QString() : rest.left(from);
+    const QString after = from < 0 ? rest : rest.mid(from);
+    return QStringLiteral("Select Count(") + before + QStringLiteral(") As Res ") + u' ' + after;
+}
+
 int TTools::ExecSql(const QString& statement, bool* ok)
 {
     if (ok)
         *ok = true;
-    QString s = leftTrimBlanks(statement);
-    if (s.isEmpty()) // nothing to run; an empty statement must not be read past its end
+    const QString typed = leftTrimBlanks(statement);
+    if (typed.isEmpty()) // nothing to run; an empty statement must not be read past its end
         return 0;
-    if (startsWithSelect(s)) {
-        if (s.toUpper().contains(QLatin1String("COUNT"))) {
-            ShowMsg(QStringLiteral("اشكال در برنامه نويسي"));
-            appcontrol::requestEnd();
-        } else {
-            const QString rest = s.mid(6);
-            const qsizetype from = rest.toUpper().indexOf(QLatin1String("FROM"));
-            const QString before = from < 0 ? QString() : rest.left(from);
-            const QString after = from < 0 ? rest : rest.mid(from);
-            s = QStringLiteral("Select Count(") + before + QStringLiteral(") As Res ") + u' ' + after;
-        }
+    if (startsWithSelect(typed) && typed.toUpper().contains(QLatin1String("COUNT"))) {
+        ShowMsg(QStringLiteral("اشكال در برنامه نويسي"));
+        appcontrol::requestEnd();
     }
+    const QString s = countedStatement(typed);
     QSqlQuery query(ServerConnection());
     const auto failed = [&] {
         if (ok)
@@ -395,10 +400,15 @@ int TTools::DoSqlForCreateList(const QString& statement, QStringList& list)
     return rows;
 }
 
+QString TTools::tableExistStatement(const QString& tableName) const
+{
+    return QStringLiteral("SELECT * FROM sysobjects WHERE (name = ") + quoted(tableName) +
+           QStringLiteral(") And XType=") + quoted(QStringLiteral("U"));
+}
+
 bool TTools::IsTableExist(const QString& tableName, bool* ok)
 {
-    return ExecSql(QStringLiteral("SELECT * FROM sysobjects WHERE (name = ") + quoted(tableName) +
-                   QStringLiteral(") And XType=") + quoted(QStringLiteral("U")), ok) > 0;
+    return ExecSql(tableExistStatement(tableName), ok) > 0;
 }
 
 bool TTools::DoScriptFromfile(const QString& caption, const QString& fileName, bool* stoppedOnDamage)

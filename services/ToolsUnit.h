@@ -34,6 +34,7 @@ public:
     QSqlDatabase ServerConnection() const;
     // A text value quoted for the connection's engine.
     QString quoted(const QString& value) const { return sqltext::quoted(value, m_literals); }
+    sqltext::TextLiterals textLiterals() const { return m_literals; }
 
     // The board that failed statements are posted to while it is showing.
     void setBoard(LogBoard* board);
@@ -61,9 +62,14 @@ public:
     // SQL helpers. *ok, when given, tells whether the statement ran: a failed count and a failed
     // check have then been told to the user and ended the program.
     int ExecSql(const QString& statement, bool* ok = nullptr);
+    // The statement ExecSql runs: blanks dropped from its start, and a SELECT without the letters
+    // COUNT rewritten into a count of its rows in the column Res.
+    static QString countedStatement(const QString& statement);
     bool DoSqlAndReturnParameters(const QString& statement);
     int DoSqlForCreateList(const QString& statement, QStringList& list);
     bool IsTableExist(const QString& tableName, bool* ok = nullptr);
+    // The SELECT whose rows IsTableExist counts.
+    QString tableExistStatement(const QString& tableName) const;
     QStringList& ReturnParams() { return m_returnParams; }
 
     // Runs a setup script batch by batch, logging each on the board. A batch that finds the

@@ -13,6 +13,7 @@
 #include "services/ToolsUnit.h"
 #include "services/WindowLook.h"
 #include "worklist/FilterFiles.h"
+#include "worklist/TabFilter.h"
 #include "worklist/UserTabBar.h"
 #include "worklist/WorkListColumns.h"
 
@@ -412,7 +413,7 @@ void TMainForm::FormShow()
 
     TDm* dm = TDm::instance();
     QString error;
-    if (!dm || !dm->openQAskCh(QStringLiteral("Select DisTinct ProName From [P_ProtocolDesign]"), &error)) {
+    if (!dm || !dm->openQAskCh(tabfilter::protocolNamesStatement(), &error)) {
         tools->ShowBoxClose();
         tools->ShowExceptMsg(QStringLiteral("خطا در اجراي دستور"), error);
         return;
@@ -449,22 +450,15 @@ void TMainForm::RefreshIt()
 
 void TMainForm::FilterIt()
 {
-    QString filter;
     const bool protocolChosen = m_protocols->currentIndex() > kAllTab;
-    if (protocolChosen)
-        filter = QStringLiteral("ProName=") +
-                 TTools::instance()->quoted(m_protocols->tabText(m_protocols->currentIndex()));
     m_grid->setColumnHidden(worklist::kProNameColumn, protocolChosen);
-
     const bool levelChosen = m_levels->currentIndex() > kAllTab;
-    if (levelChosen) {
-        const QString level = m_levels->tabText(m_levels->currentIndex());
-        if (!filter.isEmpty())
-            filter += QStringLiteral(" And PCurLevel=") + level;
-        else
-            filter = QStringLiteral(" PcurLevel=") + level;
-    }
     m_grid->setColumnHidden(worklist::kPCurLevelColumn, levelChosen);
+    const auto protocol =
+        protocolChosen ? std::optional(m_protocols->tabText(m_protocols->currentIndex())) : std::nullopt;
+    // The level tabs are the numbers 1 to kLevels.
+    const int level = levelChosen ? m_levels->tabText(m_levels->currentIndex()).toInt() : 0;
+    const QString filter = tabfilter::condition(protocol, level, TTools::instance()->textLiterals());
 
     selectTab(m_filters, kAllTab);
     applyWorkListFilter(filter);
