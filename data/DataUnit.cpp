@@ -19,9 +19,9 @@
 
 namespace {
 TDm* g_instance = nullptr;
+} // namespace
 
-// The design-time text of QAskCh, its texts quoted for the engine.
-QString defaultAskCh(const Engine& engine)
+QString TDm::defaultAskCh(const Engine& engine)
 {
     return QStringLiteral("Select * From \n"
                           "cowStatusView Where Existcode<2\n"
@@ -29,7 +29,6 @@ QString defaultAskCh(const Engine& engine)
            engine.quoted(QStringLiteral("%ماده%")) + QStringLiteral(" And LastBriding<>") +
            engine.quoted(QStringLiteral("آبستن")) + QStringLiteral(" And DisZ>40");
 }
-} // namespace
 
 TDm::TDm(QObject* parent)
     : QObject(parent)

@@ -36,7 +36,8 @@ bool hasVisibleCharacter(const QString& text)
     return false;
 }
 
-// The condition that the row still holds what was read: its key and its four values.
+// The condition that the row still holds what was read: its key and its four values; the values
+// to bind are appended to binds.
 QString asReadCondition(const QSqlRecord& read, QVariantList* binds)
 {
     QStringList terms{kKey + QStringLiteral(" = ?")};
@@ -127,12 +128,35 @@ LevelStore::Result LevelStore::parse(const TypedLevel& typed, Values* values) co
     return {};
 }
 
+QString LevelStore::keyStatement()
+{
+    return QStringLiteral("SELECT ") + kKey + QStringLiteral(" FROM ") + kTable +
+           QStringLiteral(" WHERE ProName = ? AND PLevel = ?");
+}
+
+QString LevelStore::insertStatement()
+{
+    return QStringLiteral("INSERT INTO ") + kTable +
+           QStringLiteral(" (ProName, PLevel, PDays, PAct) VALUES (?, ?, ?, ?)");
+}
+
+QString LevelStore::updateStatement(const QSqlRecord& read, QVariantList* binds)
+{
+    return QStringLiteral("UPDATE ") + kTable +
+           QStringLiteral(" SET ProName = ?, PLevel = ?, PDays = ?, PAct = ? WHERE ") +
+           asReadCondition(read, binds);
+}
+
+QString LevelStore::deleteStatement(const QSqlRecord& read, QVariantList* binds)
+{
+    return QStringLiteral("DELETE FROM ") + kTable + QStringLiteral(" WHERE ") + asReadCondition(read, binds);
+}
+
 QVariant LevelStore::keyOf(const QString& proName, int level, QString* error) const
 {
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT ") + kKey + QStringLiteral(" FROM ") + kTable +
-                  QStringLiteral(" WHERE ProName = ? AND PLevel = ?"));
+    query.prepare(keyStatement());
     query.addBindValue(proName);
     query.addBindValue(level);
     if (!query.exec()) {
@@ -158,13 +182,7 @@ LevelStore::Result LevelStore::write(const Values& values, const QSqlRecord* rea
 
     QSqlQuery query(m_db);
     QVariantList binds{values.proName, values.level, values.days, values.action};
-    if (read)
-        query.prepare(QStringLiteral("UPDATE ") + kTable +
-                      QStringLiteral(" SET ProName = ?, PLevel = ?, PDays = ?, PAct = ? WHERE ") +
-                      asReadCondition(*read, &binds));
-    else
-        query.prepare(QStringLiteral("INSERT INTO ") + kTable +
-                      QStringLiteral(" (ProName, PLevel, PDays, PAct) VALUES (?, ?, ?, ?)"));
+    query.prepare(read ? updateStatement(*read, &binds) : insertStatement());
     for (const QVariant& value : binds)
         query.addBindValue(value);
     if (!query.exec())
@@ -197,7 +215,7 @@ LevelStore::Result LevelStore::remove(const QSqlRecord& read)
 {
     QSqlQuery query(m_db);
     QVariantList binds;
-    query.prepare(QStringLiteral("DELETE FROM ") + kTable + QStringLiteral(" WHERE ") + asReadCondition(read, &binds));
+    query.prepare(deleteStatement(read, &binds));
     for (const QVariant& value : binds)
         query.addBindValue(value);
     if (!query.exec())

@@ -60,6 +60,14 @@ public:
     Result change(const QSqlRecord& read, const TypedLevel& typed);
     Result remove(const QSqlRecord& read);
 
+    // The statements, each "?" a bound value. The key of a protocol's level (name, level); a new
+    // level (name, level, days, action); a level written over, or deleted, only while its row
+    // still holds what was read (the new values, then the values the condition appends to binds).
+    static QString keyStatement();
+    static QString insertStatement();
+    static QString updateStatement(const QSqlRecord& read, QVariantList* binds);
+    static QString deleteStatement(const QSqlRecord& read, QVariantList* binds);
+
 private:
     struct Values;
     Result parse(const TypedLevel& typed, Values* values) const;
