@@ -95,7 +95,7 @@ ConnectionValues fromRegister()
     QStringList names;
     {
         QSqlQuery query(db);
-        if (!query.exec(QStringLiteral("SELECT * FROM Masters Order By DName")))
+        if (!query.exec(registerNamesStatement()))
             return fail();
         while (query.next())
             names.append(query.value(QStringLiteral("DName")).toString());
@@ -109,9 +109,7 @@ ConnectionValues fromRegister()
         return fail();
 
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT * FROM Masters Where DName=") +
-                    engine->quoted(chooser->selectedName())) ||
-        !query.next())
+    if (!query.exec(registerEntryStatement(*engine, chooser->selectedName())) || !query.next())
         return fail();
     ConnectionValues values;
     values.password = query.value(QStringLiteral("SPass")).toString();
@@ -122,6 +120,16 @@ ConnectionValues fromRegister()
 }
 
 } // namespace
+
+QString registerNamesStatement()
+{
+    return QStringLiteral("SELECT * FROM Masters Order By DName");
+}
+
+QString registerEntryStatement(const Engine& engine, const QString& customer)
+{
+    return QStringLiteral("SELECT * FROM Masters Where DName=") + engine.quoted(customer);
+}
 
 ConnectionValues FindConStr()
 {
