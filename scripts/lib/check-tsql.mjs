@@ -85,8 +85,9 @@ function faultsOf({ text, values }) {
     return faults;
 }
 
-// Only the first few refused texts are printed whole; the rest are named.
+// The first few refused texts are printed whole, the next ones named, the rest counted.
 const kShownWhole = 3;
+const kNamed = 40;
 
 function checkTexts(file) {
     const texts = JSON.parse(readFileSync(file, 'utf8'));
@@ -95,9 +96,11 @@ function checkTexts(file) {
         const faults = faultsOf(entry);
         if (faults.length === 0) continue;
         failed += 1;
+        if (failed > kNamed) continue;
         const shown = failed <= kShownWhole ? `\n${entry.text}\n` : '';
         console.error(`T-SQL text "${entry.name}": ${faults.join('; ')}${shown}`);
     }
+    if (failed > kNamed) console.error(`... and ${failed - kNamed} more refused texts`);
     console.log(`${file}: ${texts.length} texts, ${failed} refused`);
     return failed;
 }
