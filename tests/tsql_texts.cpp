@@ -125,10 +125,12 @@ private:
 void collectEnrolments(Collection& texts, Engine* engine)
 {
     const Enrolments enrolments(QSqlDatabase(), engine, [] { return kToday; });
-    texts.addForEach(QStringLiteral("Enrolments entry level lookup"),
-                     [&](const QString& name) { return enrolments.entryLevelStatement(name, QStringLiteral("12")); });
+    texts.addForEach(QStringLiteral("Enrolments entry level lookup"), [&](const QString& name) {
+        return enrolments.entryLevelStatement(name, QStringLiteral("12"));
+    });
     texts.add(QStringLiteral("Enrolments entry level lookup [negative level]"),
-              enrolments.entryLevelStatement(QStringLiteral("A"), QStringLiteral("-2")), {QStringLiteral("A")});
+              enrolments.entryLevelStatement(QStringLiteral("A"), QStringLiteral("-2")),
+              {QStringLiteral("A")});
     texts.addForEach(QStringLiteral("Enrolments next-level lookup"),
                      [&](const QString& name) { return enrolments.nextLevelStatement(name, 3); });
     texts.addForEach(QStringLiteral("Enrolments open enrolment of a body"),
@@ -156,7 +158,8 @@ void addWorkList(Collection& texts, const QString& name, const WorkListStatement
     texts.add(prefix + QStringLiteral("column values"), list.columnValues(field), values);
 }
 
-void collectWorkList(Collection& texts, const Engine* engine, const QSqlDriver* driver, const QSqlRecord& view)
+void collectWorkList(Collection& texts, const Engine* engine, const QSqlDriver* driver,
+                     const QSqlRecord& view)
 {
     // As the model sets them up: the view's columns written by the driver, the key ProID.
     QStringList fields;
@@ -191,8 +194,9 @@ void collectWorkList(Collection& texts, const Engine* engine, const QSqlDriver* 
             qFatal("%s", qPrintable(error));
         files.append({file, lines});
     }
-    files.append({QStringLiteral("comment at the end"),
-                  {QStringLiteral("NextLvlDate<=:sdate And PInDate<>:SDATE"), QStringLiteral("-- due by today")}});
+    files.append(
+        {QStringLiteral("comment at the end"),
+         {QStringLiteral("NextLvlDate<=:sdate And PInDate<>:SDATE"), QStringLiteral("-- due by today")}});
     for (const auto& [file, lines] : files) {
         const QString filter =
             filterfiles::replaceDatePlaceholder(filterfiles::filterTextOfLines(lines), todayLiteral);
@@ -226,11 +230,11 @@ void collectProtocols(Collection& texts, const Engine* engine, const QSqlDriver*
 {
     texts.add(QStringLiteral("Main window protocol names"), tabfilter::protocolNamesStatement());
     // The definition window's grid reads the table with the protocol's condition as its filter.
-    const QString select = driver->sqlStatement(QSqlDriver::SelectStatement, QStringLiteral("P_ProtocolDesign"),
-                                                design, false);
+    const QString select =
+        driver->sqlStatement(QSqlDriver::SelectStatement, QStringLiteral("P_ProtocolDesign"), design, false);
     texts.addForEach(QStringLiteral("Protocol definition grid"), [&](const QString& name) {
-        return select + QStringLiteral(" WHERE (") + sqltext::protocolCondition(name, engine->textLiterals()) +
-               u')';
+        return select + QStringLiteral(" WHERE (") +
+               sqltext::protocolCondition(name, engine->textLiterals()) + u')';
     });
 
     texts.add(QStringLiteral("LevelStore key of a level"), LevelStore::keyStatement());
@@ -244,7 +248,8 @@ void collectProtocols(Collection& texts, const Engine* engine, const QSqlDriver*
     QSqlRecord blanks = read;
     blanks.setNull(QStringLiteral("PDays"));
     blanks.setNull(QStringLiteral("PAct"));
-    for (const auto& [label, row] : {std::pair{QStringLiteral("values"), read}, {QStringLiteral("nulls"), blanks}}) {
+    for (const auto& [label, row] :
+         {std::pair{QStringLiteral("values"), read}, {QStringLiteral("nulls"), blanks}}) {
         QVariantList binds;
         texts.add(QStringLiteral("LevelStore level written over [") + label + u']',
                   LevelStore::updateStatement(row, &binds));
@@ -284,7 +289,13 @@ int main(int argc, char** argv)
     }
     // SQL Server's driver, unconnected: it writes names and Qt's own statements as it would
     // against the server.
-    const QSqlDriver* driver = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("tsql-texts")).driver();
+    const QSqlDatabase odbc =
+        QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("tsql-texts"));
+    if (!odbc.isValid()) {
+        err << "tsql_texts: Qt's ODBC driver is missing (libqt6sql6-odbc)\n";
+        return 1;
+    }
+    const QSqlDriver* driver = odbc.driver();
 
     Collection texts;
     collectEnrolments(texts, engine.get());
