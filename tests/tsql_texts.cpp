@@ -52,6 +52,7 @@ const QList<QPair<QString, QString>> kHostile = {
     {QStringLiteral("N prefix"), QStringLiteral("N'x' + N'")},
     {QStringLiteral("brackets"), QStringLiteral("[P_Work]] ]")},
     {QStringLiteral("semicolon and comments"), QStringLiteral("a;b -- c /* d")},
+    {QStringLiteral("SQL words"), QStringLiteral("select Count(*) from P_Work")},
     {QStringLiteral("double quotes and ?"), QStringLiteral("\"ProID\" = ?")},
     {QStringLiteral("Persian"), QStringLiteral("پروتكل يك")},
     {QStringLiteral("Persian with quotes"), QStringLiteral("دكتر 'ياري'")},
