@@ -30,7 +30,6 @@
 #include <QJsonObject>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlField>
 #include <QSqlRecord>
 #include <QTextStream>
 
