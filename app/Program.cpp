@@ -2,9 +2,11 @@
 
 #include "calendar/DatePickerUnit.h"
 #include "cowops/NextLevelUnit.h"
+#include "cowops/EntryLoop.h"
 #include "cowops/OutUnit.h"
 #include "cowops/Sel1CowUnit.h"
 #include "data/DataUnit.h"
+#include "data/WorkListModel.h"
 #include "data/MultiUserUnit.h"
 #include "group/MessageBoardUnit.h"
 #include "group/OutGroupUnit.h"
@@ -15,6 +17,7 @@
 #include "worklist/MainUnit.h"
 
 #include <QScreen>
+#include <QTabBar>
 
 Program::Program()
 {
@@ -26,6 +29,7 @@ Program::Program()
     m_multiUser = std::make_unique<TMultiUserForm>();
     m_tools = std::make_unique<TTools>();
     m_tools->setBoard(m_board.get());
+    m_tools->setDatePicker(m_datePicker.get());
     m_tools->FormCreate();
     m_dm = std::make_unique<TDm>();
     m_nextLevel = std::make_unique<TNextLevlForm>();
@@ -35,6 +39,23 @@ Program::Program()
     m_proDefine = std::make_unique<TProDefineForm>();
     m_proDefineAE = std::make_unique<TProDefineAEForm>();
     m_sel1Cow = std::make_unique<TSel1CowForm>();
+    wireItems();
+}
+
+void Program::wireItems()
+{
+    // Entering cows into the protocol of the chosen tab (the first tab shows every protocol);
+    // the list then stands on the last cow entered, when its filter shows it.
+    m_main->setItemAction(TMainForm::EnterCow, [this] {
+        const QTabBar* tabs = m_main->PrNamesTab();
+        const QString proName = tabs->currentIndex() > 0 ? tabs->tabText(tabs->currentIndex()) : QString();
+        if (!m_dm->TP_Work())
+            return;
+        const qint64 last = entryloop::run(*m_sel1Cow, *m_dm->TP_Work(), *m_tools, proName);
+        const int row = last > 0 ? m_dm->TP_VWork()->rowOf(last) : -1;
+        if (row >= 0)
+            m_main->setCurrentRow(row);
+    });
 }
 
 Program::~Program()

@@ -44,6 +44,9 @@ public:
     TSel1CowForm* sel1Cow() const { return m_sel1Cow.get(); }
 
 private:
+    // The main window's side-bar items whose work lives in other units.
+    void wireItems();
+
     std::unique_ptr<TMainForm> m_main;
     std::unique_ptr<TDatePickerForm> m_datePicker;
     std::unique_ptr<TMessageBoardForm> m_board;

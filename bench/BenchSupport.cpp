@@ -3,12 +3,14 @@
 #include "app/Program.h"
 #include "data/ConnectionSettings.h"
 #include "data/DataUnit.h"
+#include "data/WorkListModel.h"
 #include "services/Dialogs.h"
 #include "services/Paths.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QTableView>
@@ -48,9 +50,10 @@ double medianMs(const std::function<void()>& work, int runs)
     return times.at(times.size() / 2);
 }
 
-Raw::Raw(const QString& file)
+Raw::Raw(const QString& file, bool writable)
 {
-    sqlite3_open_v2(file.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2(file.toUtf8().constData(), &m_db, writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY,
+                    nullptr);
 }
 
 Raw::~Raw()
@@ -65,6 +68,7 @@ int Raw::run(const QString& sql, const QList<QVariant>& bound, QVariant* first)
     if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK) {
         QTextStream(stderr) << "raw: " << sqlite3_errmsg(m_db) << "\n";
         m_sink = -1;
+        m_failed = true;
         return -1;
     }
     for (int i = 0; i < bound.size(); ++i) {
@@ -76,7 +80,8 @@ int Raw::run(const QString& sql, const QList<QVariant>& bound, QVariant* first)
         }
     }
     int rows = 0;
-    while (sqlite3_step(statement) == SQLITE_ROW) {
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
         ++rows;
         const int columns = sqlite3_column_count(statement);
         for (int c = 0; c < columns; ++c) {
@@ -98,7 +103,27 @@ int Raw::run(const QString& sql, const QList<QVariant>& bound, QVariant* first)
             *first = sqlite3_column_int64(statement, 0);
     }
     sqlite3_finalize(statement);
+    if (rc != SQLITE_DONE) {
+        QTextStream(stderr) << "raw: " << sqlite3_errmsg(m_db) << "\n";
+        m_sink = -1;
+        m_failed = true;
+        return -1;
+    }
     return rows;
+}
+
+QString columnList(const WorkListModel* list)
+{
+    QStringList names;
+    for (int i = 0; i < list->record().count(); ++i)
+        names.append(u'"' + list->record().fieldName(i) + u'"');
+    return names.join(QStringLiteral(", "));
+}
+
+QString firstPage(const WorkListModel* list)
+{
+    return QStringLiteral("SELECT ") + columnList(list) +
+           QStringLiteral(" FROM P_vWork ORDER BY \"ProID\" LIMIT %1").arg(WorkListModel::kPageSize);
 }
 
 int readScreen(QTableView* grid)
@@ -124,11 +149,17 @@ void print(QTextStream& out, const QString& name, double ours, double raw)
 
 ProgramOnFarm::ProgramOnFarm(const QString& farmFile)
 {
-    const QFileInfo farm(farmFile);
+    // The settings file names a link to the farm beside it: its scrambling cannot hold every
+    // folder's name (a byte may come out as a line end).
+    const QString link = m_folder.filePath(QStringLiteral("farm.db"));
+    if (!QFile::link(QFileInfo(farmFile).absoluteFilePath(), link)) {
+        QTextStream(stderr) << "no link to the farm in " << m_folder.path() << "\n";
+        return;
+    }
     ConnectionValues values;
     values.userName = QStringLiteral("sa");
-    values.server = QStringLiteral("sqlite:") + farm.absolutePath();
-    values.database = farm.fileName();
+    values.server = QStringLiteral("sqlite");
+    values.database = QStringLiteral("farm.db");
     if (!connsettings::writeScrambledFile(m_folder.filePath(QStringLiteral("WTimes.DLL")), values))
         return;
     QDir(m_folder.path()).mkdir(QStringLiteral("PRep"));

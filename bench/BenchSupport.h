@@ -11,6 +11,7 @@
 
 class Program;
 class QTableView;
+class WorkListModel;
 struct sqlite3;
 
 namespace bench {
@@ -25,11 +26,11 @@ QString farmArgument(int argc, char** argv, const QString& benchName);
 double medianMs(const std::function<void()>& work, int runs = 15);
 
 // The raw engine: statements prepared, bound, stepped to the end, every column read as the
-// driver would read it.
+// driver would read it. Read-only unless asked to write.
 class Raw
 {
 public:
-    explicit Raw(const QString& file);
+    explicit Raw(const QString& file, bool writable = false);
     ~Raw();
     Raw(const Raw&) = delete;
     Raw& operator=(const Raw&) = delete;
@@ -37,11 +38,19 @@ public:
     // Returns the rows read; the first column of the last row in *first when asked.
     int run(const QString& sql, const QList<QVariant>& bound = {}, QVariant* first = nullptr);
     qint64 sink() const { return m_sink; }
+    // Whether a statement has failed (the engine's reason went to stderr).
+    bool failed() const { return m_failed; }
 
 private:
     sqlite3* m_db = nullptr;
     qint64 m_sink = 0;
+    bool m_failed = false;
 };
+
+// The work list's columns, quoted and joined for a SELECT, and the engine's query for its first
+// page without a filter.
+QString columnList(const WorkListModel* list);
+QString firstPage(const WorkListModel* list);
 
 // The first screen of the grid: every cell of the rows the viewport shows.
 int readScreen(QTableView* grid);

@@ -40,11 +40,7 @@ int main(int argc, char** argv)
     QApplication::processEvents();
 
     WorkListModel* list = program.dm()->TP_VWork();
-    QStringList names;
-    for (int i = 0; i < list->record().count(); ++i)
-        names.append(u'"' + list->record().fieldName(i) + u'"');
-    const QString firstPage = QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) +
-                              QStringLiteral(" FROM P_vWork ORDER BY \"ProID\" LIMIT %1").arg(WorkListModel::kPageSize);
+    const QString firstPage = bench::firstPage(list);
 
     bench::Raw raw(farm);
     const double ours = bench::medianMs([&] {

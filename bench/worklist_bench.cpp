@@ -32,14 +32,6 @@ using bench::print;
 using bench::readScreen;
 constexpr int kPage = WorkListModel::kPageSize;
 
-QString fields(const WorkListModel* list)
-{
-    QStringList names;
-    for (int i = 0; i < list->record().count(); ++i)
-        names.append(u'"' + list->record().fieldName(i) + u'"');
-    return names.join(QStringLiteral(", "));
-}
-
 QString where(const QString& filter, const QString& extra = QString())
 {
     if (filter.isEmpty())
@@ -78,7 +70,7 @@ int main(int argc, char** argv)
     form->dxCheckbox1()->setChecked(false); // the search alone, without the details view
 
     bench::Raw raw(farm.absoluteFilePath());
-    const QString select = QStringLiteral("SELECT ") + fields(list) + QStringLiteral(" FROM P_vWork");
+    const QString select = QStringLiteral("SELECT ") + bench::columnList(list) + QStringLiteral(" FROM P_vWork");
     const QString order = QStringLiteral(" ORDER BY \"ProID\"");
     // What the list reads for a filter: the first page, and the count when the page is full.
     auto rawList = [&](const QString& filter) {

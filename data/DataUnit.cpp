@@ -81,6 +81,7 @@ void TDm::DataModuleCreate()
         return;
     }
     tools->setServerConnection(QString::fromLatin1(kConnectionName), m_engine->textLiterals());
+    tools->setInfoTable(m_engine->tableName(QStringLiteral("Dbo.Info")));
 
     if (installer::runFirstRunInstallation(*tools, paths::programFolder()) == installer::Outcome::CheckFailed)
         return; // the failed check has told why and asked for the end

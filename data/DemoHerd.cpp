@@ -257,13 +257,16 @@ bool writeLists(QSqlDatabase db, QString* error)
     const QStringList vets = {QStringLiteral("دكتر مرادي"),  QStringLiteral("دكتر كريمي"),
                               QStringLiteral("دكتر صالحي"),  QStringLiteral("دكتر نوروزي"),
                               QStringLiteral("دكتر فرهادي"), QStringLiteral("دكتر قاسمي")};
-    // The first reason closes a protocol that ran to its end.
+    // The first reason closes a protocol that ran to its end. The last one was left blank by
+    // whoever kept the list: the choice lists show it as "-".
     const QStringList reasons = {QStringLiteral("پايان دوره درمان"),
                                  QStringLiteral("آبستن شد"),
                                  QStringLiteral("عدم پاسخ به درمان"),
                                  QStringLiteral("فروش دام"),
                                  QStringLiteral("تلف شد"),
-                                 QStringLiteral("انتقال به پروتكل ديگر")};
+                                 QStringLiteral("انتقال به پروتكل ديگر"),
+                                 QStringLiteral("حذف از گله"),
+                                 QStringLiteral(" ")};
     QSqlQuery comment(db);
     if (!comment.prepare(
             QStringLiteral("INSERT INTO FrComments (GroupSec, IsActive, Comment) VALUES (?, ?, ?)")))
@@ -274,21 +277,9 @@ bool writeLists(QSqlDatabase db, QString* error)
     for (const QString& reason : reasons)
         if (!bindAndExec(comment, {exitReasonList(), 1, reason}, error))
             return false;
-
-    // The suite records its comment groups in Info; both lists are known to it already.
-    QSqlQuery info(db);
-    if (!info.prepare(QStringLiteral(
-            "INSERT INTO Info (GroupSec, KeyName, KeyValue, Discription) VALUES (?, ?, ?, ?)")))
-        return fail(error, info);
-    const QVariant none;
-    return bindAndExec(
-               info,
-               {QStringLiteral("DEFAULT"), QStringLiteral("NextGroupNumber"), QStringLiteral("22"), none},
-               error) &&
-           bindAndExec(info, {QStringLiteral("FrGroups"), QStringLiteral("Group21"), vetList(), none},
-                       error) &&
-           bindAndExec(info, {QStringLiteral("FrGroups"), QStringLiteral("Group22"), exitReasonList(), none},
-                       error);
+    // Info holds no comment group and no group counter yet: the tool records both lists as
+    // groups the first time it fills a choice list from them.
+    return true;
 }
 
 } // namespace
@@ -462,7 +453,7 @@ bool generateEnrolments(QSqlDatabase db, int count, quint32 seed, QString* error
     QStringList reasons;
     const QString commentList =
         QStringLiteral("SELECT Comment FROM FrComments WHERE GroupSec = ? AND IsActive = 1 "
-                       "ORDER BY rowid");
+                       "AND trim(Comment) <> '' ORDER BY rowid");
     const QString femaleLike = u'%' + female() + u'%';
     if (!readTexts(query, QStringLiteral("SELECT Serial FROM Main WHERE Sex LIKE ? ORDER BY Serial"),
                    {femaleLike}, &females, error) ||

@@ -18,8 +18,9 @@ struct HerdOptions
 };
 
 // Fills the suite's tables made by createSuiteObjects (which must be empty): the cows with their
-// status figures, the comment lists of veterinarians and of reasons for leaving a protocol, and
-// the settings that name those lists. One transaction.
+// status figures and the comment lists of veterinarians and of reasons for leaving a protocol
+// (the settings table stays empty: the tool records the lists as comment groups when it first
+// fills a choice list). One transaction.
 bool generateHerd(QSqlDatabase db, const HerdOptions& options, QString* error = nullptr);
 
 // A new SQLite farm file holding the suite's objects and a generated herd (an existing file is

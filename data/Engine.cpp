@@ -82,6 +82,12 @@ public:
 
     bool procedureReady(const QSqlDatabase&, QString*) override { return true; }
 
+    QString tableName(const QString& ownedName) const override
+    {
+        const qsizetype dot = ownedName.indexOf(u'.');
+        return dot < 0 ? ownedName : ownedName.mid(dot + 1);
+    }
+
     bool computeDis(const QSqlDatabase& db, const QString& today, QString* error) override
     {
         return sqliteproc::computeDis(db, today, error);

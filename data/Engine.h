@@ -31,6 +31,9 @@ public:
     virtual bool computeDis(const QSqlDatabase& db, const QString& today, QString* error) = 0;
     // The most characters a text column takes as the schema declares it; 0 when it sets none.
     virtual int textWidth(const QSqlDatabase& db, const QString& table, const QString& column) const;
+    // The name under which the engine finds a table that the suite's routines name with its owner
+    // ("Dbo.Info"): SQLite has no owners, so the owner is dropped there.
+    virtual QString tableName(const QString& ownedName) const { return ownedName; }
     // A SELECT that ends in its ORDER BY, limited to count rows after the first offset.
     virtual QString limited(const QString& select, int count, int offset) const;
     // The LIMIT form, which SQLite and most engines take.

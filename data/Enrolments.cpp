@@ -2,7 +2,10 @@
 
 #include "data/Engine.h"
 #include "data/Transaction.h"
+#include "calendar/Digits.h"
+#include "services/Paths.h"
 #include "services/SqlText.h"
+#include "services/TextFile.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -17,23 +20,32 @@ const QString kKey = QStringLiteral("ProID");
 const QString kAlreadyOpen = QStringLiteral("اين دام در چرخه پروتكل قرار دارد و هنوز از پروتكل قبلي خارج نشده است ");
 const QString kNoOpenEnrolment = QStringLiteral("اين دام در پروتكل ها وجود ندارد");
 const QString kNoFurtherLevel = QStringLiteral("مرحله ديگردي در اين پروتكل وجود ندارد . در صورت اتمام پروتكل از بخش خروج دام استفاده كند");
-QString levelMissing(const QString& level)
-{
-    return QStringLiteral(" مرحله ") + level + QStringLiteral(" در اين پروتكل وجود ندارد ");
-}
+const QString kCowMissing = QStringLiteral("اين دام وجود ندارد و يا مرده است");
+const QString kMale = QStringLiteral("دام انتخابي نر است");
+// The sexes that may enter a protocol: female, and a female freemartin.
+const QString kFemale = QStringLiteral("ماده");
+const QString kFreemartin = QStringLiteral("فري مارتين ماده");
 
 const QString kOpenCondition = QStringLiteral("(POutDate IS NULL OR LTrim(RTrim(POutDate)) = '')");
 
-// The first row's values as texts; empty texts when there is no row or the query fails.
-QStringList firstRow(const QSqlDatabase& db, const QString& statement, int columns)
+// The first row's values as texts, empty texts when there is no row. The statement is written to
+// the trace file first, as every look-up of a first row is; false with the reason when that file
+// or the query fails.
+bool firstRow(const QSqlDatabase& db, const QString& statement, int columns, QStringList* values, QString* error)
 {
-    QStringList values(columns);
+    *values = QStringList(columns);
+    if (!textfile::writeLines(paths::traceFile(QStringLiteral("Try Do Sql.Txt")), {statement}, error))
+        return false;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (query.exec(statement) && query.next())
+    if (!query.exec(statement)) {
+        *error = query.lastError().text();
+        return false;
+    }
+    if (query.next())
         for (int i = 0; i < columns && i < query.record().count(); ++i)
-            values[i] = query.value(i).toString();
-    return values;
+            (*values)[i] = query.value(i).toString();
+    return true;
 }
 
 } // namespace
@@ -72,6 +84,87 @@ QString Enrolments::openEnrolmentStatement(const QString& body) const
 QString Enrolments::openCountStatement(const QString& serial) const
 {
     return QStringLiteral("Select * From P_Work Where ( Ltrim(RTrim(POutDate))='' Or PoutDate Is Null )and Serial=") + quoted(serial);
+}
+
+QString Enrolments::cowStatement(const QString& body) const
+{
+    return QStringLiteral("Select Serial,MilkPeriod,Sex From Main Where Existcode<2 And Body=") + quoted(body);
+}
+
+QString Enrolments::levelActionStatement(const QString& proName, int level) const
+{
+    return QStringLiteral("Select PAct From  P_ProtocolDesign Where ProName=") + quoted(proName) +
+           QStringLiteral(" and PLevel=") + QString::number(level);
+}
+
+// ---------------------------------------------------------------- the rules of an entry
+
+QString Enrolments::paddedBody(const QString& typed) { return sqltext::padBody(typed); }
+
+bool Enrolments::levelNumber(const QString& typed, int* level)
+{
+    const QString text = digits::toLatin(typed).trimmed();
+    if (!sqltext::isWholeNumber(text))
+        return false;
+    *level = text.toInt();
+    return true;
+}
+
+QString Enrolments::levelMissing(const QString& typed)
+{
+    return QStringLiteral(" مرحله ") + typed + QStringLiteral(" در اين پروتكل وجود ندارد ");
+}
+
+Enrolments::Result Enrolments::checkCow(const QString& body, CowFacts* cow) const
+{
+    QStringList values;
+    QString error;
+    if (!firstRow(m_db, cowStatement(paddedBody(body)), 3, &values, &error))
+        return failed(error);
+    const CowFacts facts{values.at(0), values.at(1), values.at(2)};
+    if (facts.serial.isEmpty())
+        return {Status::Refused, kCowMissing, 0};
+    // A fixed-width column pads the text with blanks; they are no part of the sex.
+    const QString sex = facts.sex.trimmed();
+    if (sex != kFemale && sex != kFreemartin)
+        return {Status::Refused, kMale, 0};
+    const int open = openEnrolmentCount(facts.serial, &error);
+    if (open < 0)
+        return failed(error);
+    if (open > 0)
+        return {Status::Refused, kAlreadyOpen, 0};
+    *cow = facts;
+    return {};
+}
+
+Enrolments::Result Enrolments::levelAction(const QString& proName, const QString& level, QString* action) const
+{
+    int number = 0;
+    if (!levelNumber(level, &number))
+        return {Status::Refused, levelMissing(level), 0};
+    QStringList values;
+    QString error;
+    if (!firstRow(m_db, levelActionStatement(proName, number), 1, &values, &error))
+        return failed(error);
+    if (values.first().isEmpty())
+        return {Status::Refused, levelMissing(level), 0};
+    *action = values.first();
+    return {};
+}
+
+int Enrolments::openEnrolmentCount(const QString& serial, QString* error) const
+{
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    int count = 0;
+    if (query.exec(openCountStatement(serial)))
+        while (query.next())
+            ++count;
+    if (!query.lastError().isValid())
+        return count;
+    if (error)
+        *error = query.lastError().text();
+    return -1;
 }
 
 // ---------------------------------------------------------------- reading
@@ -114,29 +207,31 @@ bool Enrolments::read(qint64 proId, Enrolment* enrolment, QString* error) const
 
 QVariant Enrolments::openEnrolmentOf(const QString& body) const
 {
-    const QString key = firstRow(m_db, openEnrolmentStatement(body), 1).first();
-    return key.isEmpty() ? QVariant() : QVariant(key.toLongLong());
+    QStringList values;
+    QString error;
+    if (!firstRow(m_db, openEnrolmentStatement(body), 1, &values, &error) || values.first().isEmpty())
+        return {};
+    return values.first().toLongLong();
 }
 
 bool Enrolments::hasOpenEnrolment(const QString& serial) const
 {
-    QSqlQuery query(m_db);
-    query.setForwardOnly(true);
-    // A failed look-up counts as open: no second enrolment is written on a guess.
-    return !query.exec(openCountStatement(serial)) || query.next();
+    // A failed count counts as open: no second enrolment is written on a guess.
+    return openEnrolmentCount(serial) != 0;
 }
 
 LevelStep Enrolments::entryLevel(const QString& proName, const QString& level) const
 {
     LevelStep step;
-    if (!sqltext::isWholeNumber(level.trimmed()))
+    if (!levelNumber(level, &step.level))
         return step;
-    const QStringList values = firstRow(m_db, entryLevelStatement(proName, level.trimmed()), 4);
+    QStringList values;
+    if (!firstRow(m_db, entryLevelStatement(proName, QString::number(step.level)), 4, &values, &step.error))
+        return step;
     step.days = values.at(0);
     step.action = values.at(1);
     step.nextAction = values.at(2);
     step.nextDays = values.at(3);
-    step.level = level.trimmed().toInt();
     step.found = !step.action.isEmpty();
     return step;
 }
@@ -144,7 +239,9 @@ LevelStep Enrolments::entryLevel(const QString& proName, const QString& level) c
 LevelStep Enrolments::nextLevel(const QString& proName, int currentLevel) const
 {
     LevelStep step;
-    const QStringList values = firstRow(m_db, nextLevelStatement(proName, currentLevel), 5);
+    QStringList values;
+    if (!firstRow(m_db, nextLevelStatement(proName, currentLevel), 5, &values, &step.error))
+        return step;
     step.days = values.at(0);
     step.action = values.at(1);
     step.nextAction = values.at(2);
@@ -215,9 +312,15 @@ Enrolments::Result Enrolments::enter(const QString& proName, const QString& seri
     Transaction transaction(m_db);
     if (!transaction.isOpen())
         return failed(transaction.error());
-    if (hasOpenEnrolment(serial))
+    QString error;
+    const int open = openEnrolmentCount(serial, &error);
+    if (open < 0)
+        return failed(error);
+    if (open > 0)
         return {Status::Refused, kAlreadyOpen, 0};
     const LevelStep step = entryLevel(proName, level);
+    if (!step.error.isEmpty())
+        return failed(step.error);
     if (!step.found)
         return {Status::Refused, levelMissing(level), 0};
 
@@ -248,6 +351,8 @@ Enrolments::Result Enrolments::advance(qint64 proId, const QString& date)
     if (!enrolment.isOpen())
         return {Status::Refused, kNoOpenEnrolment, proId};
     const LevelStep step = nextLevel(enrolment.proName, enrolment.level);
+    if (!step.error.isEmpty())
+        return failed(step.error);
     if (!step.found)
         return {Status::Refused, kNoFurtherLevel, proId};
     // Written only over the level it was read at: a change from elsewhere in between is not

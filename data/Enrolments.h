@@ -42,6 +42,15 @@ struct LevelStep
     QString action;        // its action
     QString nextAction;    // the action of the level after it; empty at the protocol's end
     QString nextDays;      // PDays of the level after it
+    QString error;         // the engine's reason when the lookup failed
+};
+
+// A cow of the herd as the register gives it for an entry.
+struct CowFacts
+{
+    QString serial;
+    QString parity; // the lactation number as text; "0" for a heifer
+    QString sex;
 };
 
 // Every change of the farm's enrolments goes through here: entering a cow, advancing an
@@ -82,6 +91,26 @@ public:
     QString nextLevelStatement(const QString& proName, int currentLevel) const;
     QString openEnrolmentStatement(const QString& body) const;
     QString openCountStatement(const QString& serial) const;
+    QString cowStatement(const QString& body) const;
+    QString levelActionStatement(const QString& proName, int level) const;
+
+    // A body number as it is searched: zero-filled on the left to five characters.
+    static QString paddedBody(const QString& typed);
+    // A level typed by the user: a whole number (blanks around it and Persian digits allowed);
+    // false for anything else, which is then no level of any protocol.
+    static bool levelNumber(const QString& typed, int* level);
+    // The refusal for a level that the protocol lacks, quoting the level as typed.
+    static QString levelMissing(const QString& typed);
+
+    // The rules of an entry, before anything is written. Each answers Done, Refused with the
+    // system's message, or Failed with the engine's reason.
+    // The body: the cow with that body number (zero-filled here) is in the herd, female or a
+    // female freemartin, and has no open enrolment; its facts in *cow.
+    Result checkCow(const QString& body, CowFacts* cow) const;
+    // The action of a level of the protocol, in *action.
+    Result levelAction(const QString& proName, const QString& level, QString* action) const;
+    // The cow's open enrolments; -1, with the engine's reason, when they cannot be counted.
+    int openEnrolmentCount(const QString& serial, QString* error = nullptr) const;
 
     // Reading.
     bool read(qint64 proId, Enrolment* enrolment, QString* error = nullptr) const;
@@ -95,6 +124,9 @@ public:
     LevelStep nextLevel(const QString& proName, int currentLevel) const;
 
     // Changes.
+    // Stores a new open enrolment at the level (typed as in levelNumber) with the level's action,
+    // the next level's action and the level's own days, and runs the day-count procedure; the
+    // cow and the level are checked again inside the transaction.
     Result enter(const QString& proName, const QString& serial, const QString& level, const QString& inDate,
                  const QString& doctor);
     // Moves an open enrolment one level on, starting the new level on the given date.

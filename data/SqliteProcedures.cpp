@@ -225,24 +225,84 @@ bool registerSolarFunctions(QSqlDatabase db, QString* error)
     return true;
 }
 
-bool computeDis(QSqlDatabase db, const QString& today, QString* error)
+namespace {
+
+bool exec(QSqlQuery& query, const QString& statement, const QString& today, QString* error)
 {
-    // One statement, so one transaction of its own (or part of the caller's).
-    const QString statement =
-        QStringLiteral(
-            "UPDATE P_Work SET NextLvlDate = %1, DisIn = %2 WHERE NextLvlDate IS NOT %1 OR DisIn IS NOT %2")
-            .arg(QLatin1String(kNextLevelDate), QLatin1String(kDaysInTreatment));
-    QSqlQuery query(db);
     if (!query.prepare(statement)) {
         setError(error, query.lastError().text());
         return false;
     }
-    query.bindValue(QStringLiteral(":today"), today);
+    if (statement.contains(QLatin1String(":today")))
+        query.bindValue(QStringLiteral(":today"), today);
     if (!query.exec()) {
         setError(error, query.lastError().text());
         return false;
     }
     return true;
+}
+
+// The statements of one run, in the order they may be needed. Each writes only the rows whose
+// values change.
+QString everyEnrolment()
+{
+    return QStringLiteral("UPDATE P_Work SET NextLvlDate = %1, DisIn = %2 WHERE NextLvlDate IS NOT %1 OR DisIn IS NOT %2")
+        .arg(QLatin1String(kNextLevelDate), QLatin1String(kDaysInTreatment));
+}
+
+// Only the open enrolments count their days to today; the condition is that of the index
+// P_Work_Open.
+QString openEnrolments()
+{
+    return QStringLiteral("UPDATE P_Work SET DisIn = %1 WHERE (POutDate IS NULL OR trim(POutDate) = '') AND DisIn IS NOT %1")
+        .arg(QLatin1String(kDaysInTreatment));
+}
+
+QString changedEnrolments()
+{
+    return QStringLiteral("UPDATE P_Work SET NextLvlDate = %1, DisIn = %2 WHERE ProID IN (SELECT ProID FROM "
+                          "P_ComputeDirty) AND (NextLvlDate IS NOT %1 OR DisIn IS NOT %2)")
+        .arg(QLatin1String(kNextLevelDate), QLatin1String(kDaysInTreatment));
+}
+
+} // namespace
+
+bool computeDis(QSqlDatabase db, const QString& today, QString* error)
+{
+    // One unit of work, inside the caller's transaction or on its own: nothing is computed half.
+    QSqlQuery query(db);
+    if (!exec(query, QStringLiteral("SAVEPOINT computedis"), today, error))
+        return false;
+    auto undo = [&] {
+        QSqlQuery back(db);
+        back.exec(QStringLiteral("ROLLBACK TO computedis"));
+        back.exec(QStringLiteral("RELEASE computedis"));
+        return false;
+    };
+
+    // The day of the last run; a farm set up without the bookkeeping has every enrolment
+    // computed every time.
+    query.setForwardOnly(true);
+    const bool bookkept = query.exec(QStringLiteral("SELECT Today FROM P_ComputeState WHERE Id = 1"));
+    const bool known = bookkept && query.next();
+    const QString lastDay = known ? query.value(0).toString() : QString();
+    query.finish();
+
+    QStringList statements;
+    if (!known) {
+        statements = {everyEnrolment()};
+    } else {
+        if (lastDay != today)
+            statements.append(openEnrolments());
+        statements.append(changedEnrolments());
+    }
+    if (bookkept)
+        statements += {QStringLiteral("DELETE FROM P_ComputeDirty"),
+                       QStringLiteral("INSERT OR REPLACE INTO P_ComputeState (Id, Today) VALUES (1, :today)")};
+    for (const QString& statement : std::as_const(statements))
+        if (!exec(query, statement, today, error))
+            return undo();
+    return exec(query, QStringLiteral("RELEASE computedis"), today, error) || undo();
 }
 
 } // namespace sqliteproc

@@ -25,7 +25,12 @@ bool registerSolarFunctions(QSqlDatabase db, QString* error = nullptr);
 //                 no level PCurLevel + 1 (or no level PCurLevel) or StartCurActDate is no date;
 //   DisIn       = days from PInDate to today while the enrolment is open (POutDate NULL or
 //                 blank), to POutDate once it is closed; NULL when a date is unusable.
-// Only rows whose values change are written, in one statement. Needs registerSolarFunctions.
+// Only rows whose values change are written. The values depend on the enrolment's own columns,
+// on the protocol design and, for open enrolments, on today; so a run computes every enrolment
+// only when it has no record of an earlier one (P_ComputeState, which a change of the design
+// empties), the open ones when the day has moved on since, and otherwise only the enrolments
+// that the triggers on P_Work queued in P_ComputeDirty. A farm set up without these tables has
+// every enrolment computed every time. Needs registerSolarFunctions.
 bool computeDis(QSqlDatabase db, const QString& today, QString* error = nullptr);
 
 } // namespace sqliteproc

@@ -71,17 +71,7 @@ TProDefineAEForm::TProDefineAEForm(QWidget* parent)
     }
     fields->setColumnStretch(1, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
-    buttons->addStretch(1);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(fields);
-    layout->addSpacing(8);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    ui::layOutDialog(this, fields, m_ok, m_cancel);
 
     setTabOrder(m_name, m_level);
     setTabOrder(m_level, m_days);

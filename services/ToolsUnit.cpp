@@ -5,7 +5,9 @@
 #include "platform/Platform.h"
 #include "services/AppControl.h"
 #include "services/BoxStack.h"
+#include "services/DatePicking.h"
 #include "services/Dialogs.h"
+#include "services/InfoSettings.h"
 #include "services/LogBoard.h"
 #include "services/Paths.h"
 #include "services/ScriptText.h"
@@ -406,6 +408,41 @@ QString TTools::tableExistStatement(const QString& tableName) const
            QStringLiteral(") And XType=") + quoted(QStringLiteral("U"));
 }
 
+// ---------------------------------------------------------------- settings and comment lists
+
+void TTools::setInfoTable(const QString& tableName) { m_infoTable = tableName; }
+
+QString TTools::ReadInformation(const QString& group, const QString& key)
+{
+    QString value;
+    QString error;
+    if (infosettings::read(ServerConnection(), m_infoTable, group, key, &value, &error))
+        return value;
+    ShowExceptMsg(QStringLiteral("خطا در اجراي دستور"), error);
+    return infosettings::noAnswer();
+}
+
+bool TTools::WriteInformation(const QString& group, const QString& key, const QString& value,
+                              const QString& description)
+{
+    QString error;
+    if (infosettings::write(ServerConnection(), m_infoTable, group, key, value, description, &error))
+        return true;
+    ShowExceptMsg(QStringLiteral("خطا در اجراي دستور"), error);
+    return false;
+}
+
+bool TTools::Cow_FillWithFirstComments(const QString& caption, QStringList& list)
+{
+    list.clear();
+    QString error;
+    if (infosettings::recordCommentGroup(ServerConnection(), m_infoTable, caption, &error) &&
+        infosettings::activeComments(ServerConnection(), caption, &list, &error))
+        return true;
+    ShowExceptMsg(QStringLiteral("خطا در اجراي دستور"), error);
+    return false;
+}
+
 bool TTools::IsTableExist(const QString& tableName, bool* ok)
 {
     return ExecSql(tableExistStatement(tableName), ok) > 0;
@@ -504,3 +541,18 @@ QString TTools::CompleateDate(const QString& date)
 }
 
 QString TTools::ToFarsiDate(const QString& gregorian) { return solar::fromGregorianText(gregorian); }
+
+void TTools::setDatePicker(DatePicking* picker) { m_datePicker = picker; }
+
+void TTools::PickDateFromDate(QLineEdit* edit)
+{
+    if (!m_datePicker || !edit)
+        return;
+    const QString text = edit->text();
+    if (!IsBlank(text) && IsValidDate(text))
+        m_datePicker->setDateText(text);
+    else if (!m_farsiTodayText.isEmpty())
+        m_datePicker->setDateText(m_farsiTodayText);
+    if (m_datePicker->pick())
+        edit->setText(m_datePicker->pickedDate());
+}

@@ -7,8 +7,10 @@
 #include <QSqlDatabase>
 #include <QStringList>
 
+class DatePicking;
 class LogBoard;
 class QLabel;
+class QLineEdit;
 class QWidget;
 
 // The services every window shares: message, question, input and wait boxes, the SQL helpers
@@ -72,6 +74,14 @@ public:
     QString tableExistStatement(const QString& tableName) const;
     QStringList& ReturnParams() { return m_returnParams; }
 
+    // The suite's settings and comment lists (InfoSettings). A failure is shown with the engine's
+    // reason: reading then gives NOTANSWER, writing and filling false.
+    void setInfoTable(const QString& tableName);
+    QString ReadInformation(const QString& group, const QString& key);
+    bool WriteInformation(const QString& group, const QString& key, const QString& value,
+                          const QString& description);
+    bool Cow_FillWithFirstComments(const QString& caption, QStringList& list);
+
     // Runs a setup script batch by batch, logging each on the board. A batch that finds the
     // database file damaged ends the run: no further batch is sent, and *stoppedOnDamage is set.
     bool DoScriptFromfile(const QString& caption, const QString& fileName, bool* stoppedOnDamage = nullptr);
@@ -88,6 +98,12 @@ public:
     // Recomputes today's solar date from the clock.
     void refreshFarsiToday();
 
+    // The calendar picker that date fields are filled from.
+    void setDatePicker(DatePicking* picker);
+    // Presets the picker from the field's date (a valid one; an invalid one is told first) or
+    // else today, shows it, and writes the accepted date into the field.
+    void PickDateFromDate(QLineEdit* edit);
+
 private:
     void fitWaitBox(QWidget* box) const;
     // The failed statement's row on the board, with the engine's reason in a row of its own.
@@ -95,10 +111,12 @@ private:
 
     QString m_connectionName;
     sqltext::TextLiterals m_literals = sqltext::TextLiterals::Plain;
+    QString m_infoTable = QStringLiteral("Dbo.Info");
     QStringList m_returnParams;
     QString m_farsiTodayText;
     QPointer<QWidget> m_waitBox;
     QLabel* m_waitText = nullptr;
     int m_waitWidth = 0; // the width the first text gave the wait box
     LogBoard* m_board = nullptr;
+    DatePicking* m_datePicker = nullptr;
 };

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
+#include <QTest>
 #include <QWidget>
 
 #include <csignal>
@@ -61,6 +63,45 @@ FileSizeLimit::~FileSizeLimit()
         return;
     limit.rlim_cur = rlim_t(m_previous);
     setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+DialogScript::DialogScript(QDialog* dialog)
+    : m_dialog(dialog)
+{
+    dialog->installEventFilter(this);
+    m_timer.setInterval(5);
+    connect(&m_timer, &QTimer::timeout, this, &DialogScript::drive);
+    m_timer.start();
+}
+
+DialogScript::~DialogScript()
+{
+    if (m_dialog)
+        m_dialog->removeEventFilter(this);
+}
+
+bool DialogScript::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_dialog && event->type() == QEvent::Show)
+        ++m_shows;
+    return QObject::eventFilter(watched, event);
+}
+
+void DialogScript::drive()
+{
+    if (!m_dialog || m_handled >= m_shows || QApplication::activeModalWidget() != m_dialog)
+        return;
+    m_handled = m_shows;
+    if (m_steps.isEmpty()) {
+        ++m_unexpected;
+        m_dialog->reject();
+        return;
+    }
+    const std::function<void()> step = m_steps.takeFirst();
+    step();
+    // A step that failed half-way leaves the dialog open: it is cancelled, so the case ends.
+    if (QTest::currentTestFailed() && m_dialog && m_dialog->isVisible())
+        m_dialog->reject();
 }
 
 } // namespace testsupport

@@ -35,6 +35,9 @@ private:
 } // namespace testsupport
 
 #include <QApplication>
+#include <QDialog>
+#include <QList>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -55,5 +58,33 @@ void onModal(std::function<void(Dialog*)> step, int attempts = 200)
             onModal<Dialog>(step, attempts - 1);
     });
 }
+
+// Steps for one of the program's dialogs, each run when the dialog next shows modally (from the
+// event loop that its exec() runs), so that a loop that shows the dialog again and again is
+// driven through its showings. A showing with no step left is cancelled and counted; a step
+// that fails cancels its showing.
+class DialogScript final : public QObject
+{
+public:
+    explicit DialogScript(QDialog* dialog);
+    ~DialogScript() override;
+
+    void expect(const std::function<void()>& step) { m_steps.append(step); }
+    int pending() const { return int(m_steps.size()); }
+    int unexpected() const { return m_unexpected; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void drive();
+
+    QPointer<QDialog> m_dialog;
+    QList<std::function<void()>> m_steps;
+    int m_shows = 0;
+    int m_handled = 0;
+    int m_unexpected = 0;
+    QTimer m_timer;
+};
 
 } // namespace testsupport

@@ -5,6 +5,9 @@
 #include "data/Enrolments.h"
 #include "data/SqliteProcedures.h"
 #include "data/WorkListModel.h"
+#include "services/Paths.h"
+#include "services/TextFile.h"
+#include "tests/EnrolmentFarm.h"
 #include "tests/FarmFixture.h"
 #include "tests/TestSupport.h"
 
@@ -35,6 +38,10 @@ private slots:
     void takeOut();
     void enter_data();
     void enter();
+    void checkCow_data();
+    void checkCow();
+    void levelAction_data();
+    void levelAction();
     void changeAfterFilteredChangeReachesItsCow();
     void rowsReadBeforeAChangeAreDropped();
     void runRecomputesOnce();
@@ -57,10 +64,8 @@ private:
 };
 
 namespace {
-// A four-level protocol "T": days 0, 2, 5 and 9, the last level the end.
+// The enrolment farm's four-level protocol.
 const QString kProtocol = QStringLiteral("T");
-constexpr int kClosed = 600; // closed level-1 enrolments of the first 30 cows: several pages
-constexpr int kOpenCows = 30; // one open level-1 enrolment for each of the other 30 cows
 } // namespace
 
 void TestEnrolments::initTestCase()
@@ -80,8 +85,7 @@ void TestEnrolments::cleanup()
     const bool leftover = testsupport::closeLeftoverModals();
     m_program.reset();
     m_farm.reset();
-    for (const QString& name : {QStringLiteral("enrolments-setup"), QStringLiteral("enrolments-other")})
-        QSqlDatabase::removeDatabase(name);
+    QSqlDatabase::removeDatabase(QStringLiteral("enrolments-other"));
     QVERIFY(!leftover);
 }
 
@@ -92,42 +96,14 @@ bool TestEnrolments::start()
     m_farm = std::make_unique<testsupport::FarmFolder>(options);
     if (!m_farm->isValid())
         return false;
-    m_serials.clear();
-    m_bodies.clear();
-    {
-        QSqlDatabase setup = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("enrolments-setup"));
-        setup.setDatabaseName(m_farm->farmFile());
-        QSqlQuery query(setup);
-        bool ok = setup.open() && setup.transaction() &&
-                  query.exec(QStringLiteral("INSERT INTO P_ProtocolDesign (ProName, PLevel, PDays, PAct) VALUES "
-                                            "('T', 1, 0, 'a1'), ('T', 2, 2, 'a2'), ('T', 3, 5, 'a3'), "
-                                            "('T', 4, 9, 'end')")) &&
-                  query.exec(QStringLiteral("SELECT Serial, Body FROM Main ORDER BY Serial"));
-        while (ok && query.next()) {
-            m_serials.append(query.value(0).toString());
-            m_bodies.append(query.value(1).toString());
-        }
-        ok = ok && m_serials.size() >= 60 &&
-             query.prepare(QStringLiteral(
-                 "INSERT INTO P_Work (ProName, Serial, PCurLevel, PInDate, StartCurActDate, PLastAct, PNextAct, "
-                 "NextLvlDays, POutDate, POutResone) VALUES ('T', ?, 1, '1405/09/01', '1405/09/01', 'a1', "
-                 "'a2', '0', ?, ?)"));
-        // Closed enrolments, with the open ones in the middle of the key order.
-        for (int i = 0; ok && i < kClosed + kOpenCows; ++i) {
-            const bool open = i >= kClosed / 2 && i < kClosed / 2 + kOpenCows;
-            const int cow = open ? 30 + (i - kClosed / 2) : i % 30;
-            query.addBindValue(m_serials.at(cow));
-            query.addBindValue(open ? QString() : QStringLiteral("1405/01/01"));
-            query.addBindValue(open ? QString() : QStringLiteral("done"));
-            ok = query.exec();
-        }
-        ok = ok && setup.commit();
-        if (!ok)
-            qWarning() << query.lastError().text();
-        setup.close();
-        if (!ok)
-            return false;
+    testsupport::EnrolmentFarm farm;
+    QString error;
+    if (!testsupport::prepareEnrolmentFarm(m_farm->farmFile(), &farm, &error)) {
+        qWarning("%s", qPrintable(error));
+        return false;
     }
+    m_serials = farm.serials;
+    m_bodies = farm.bodies;
     m_program = std::make_unique<Program>();
     return m_program->dm()->isOpen();
 }
@@ -276,6 +252,91 @@ void TestEnrolments::enter()
     QVERIFY(enrolments()->hasOpenEnrolment(m_serials.at(cow)));
     // The list shows it at once.
     QVERIFY(list()->rowOf(result.proId) >= 0);
+}
+
+void TestEnrolments::checkCow_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("facts");
+    const QString missing = QStringLiteral("اين دام وجود ندارد و يا مرده است");
+    const QString male = QStringLiteral("دام انتخابي نر است");
+    QTest::newRow("a heifer, zero-filled") << "12" << QString() << QStringLiteral("900001|0|ماده");
+    QTest::newRow("Persian digits") << "۱۲" << QString() << QStringLiteral("900001|0|ماده");
+    QTest::newRow("six digits unchanged, a freemartin")
+        << "123456" << QString() << QStringLiteral("900002|0|فري مارتين ماده");
+    QTest::newRow("a sex padded with blanks") << "66" << QString() << QStringLiteral("900006|4|ماده  ");
+    QTest::newRow("a male") << "77" << male << QString();
+    QTest::newRow("no sex counts as male") << "00099" << male << QString();
+    QTest::newRow("left the herd") << "88" << missing << QString();
+    QTest::newRow("no such body") << "54321x" << missing << QString();
+    QTest::newRow("quotes in the body") << "1' OR '1'='1" << missing << QString();
+    QTest::newRow("an open enrolment")
+        << "open" << QStringLiteral("اين دام در چرخه پروتكل قرار دارد و هنوز از پروتكل قبلي خارج نشده است ")
+        << QString();
+}
+
+void TestEnrolments::checkCow()
+{
+    QFETCH(QString, body);
+    QFETCH(QString, refusal);
+    QFETCH(QString, facts);
+    if (body == QLatin1String("open"))
+        body = m_bodies.at(31);
+    CowFacts cow;
+    const Enrolments::Result result = enrolments()->checkCow(body, &cow);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(result.status, Enrolments::Status::Refused);
+        QCOMPARE(result.reason, refusal);
+        QVERIFY(cow.serial.isEmpty());
+    } else {
+        QVERIFY2(result.ok(), qPrintable(result.reason));
+        QCOMPARE(QStringList({cow.serial, cow.parity, cow.sex}).join(u'|'), facts);
+    }
+    // The look-up is traced as the statement that ran, the body zero-filled and quoted.
+    QString trace;
+    QVERIFY(textfile::readText(paths::traceFile(QStringLiteral("Try Do Sql.Txt")), &trace));
+    QCOMPARE(trace, enrolments()->cowStatement(Enrolments::paddedBody(body)) + QStringLiteral("\r\n"));
+    QCOMPARE(column(openKeyOf(31), QStringLiteral("POutDate")).toString(), QString());
+}
+
+void TestEnrolments::levelAction_data()
+{
+    QTest::addColumn<QString>("protocol");
+    QTest::addColumn<QString>("level");
+    QTest::addColumn<QString>("action");
+    QTest::newRow("first") << "T" << "1" << "a1";
+    QTest::newRow("last, blanks around") << "T" << " 4 " << "end";
+    QTest::newRow("Persian digit") << "T" << "۲" << "a2";
+    QTest::newRow("missing") << "T" << "7" << QString();
+    QTest::newRow("empty") << "T" << "" << QString();
+    QTest::newRow("a condition") << "T" << "1 or 1=1" << QString();
+    QTest::newRow("a statement") << "T" << "1; DELETE FROM P_ProtocolDesign" << QString();
+    QTest::newRow("another protocol's name") << "T' OR '1'='1" << "1" << QString();
+}
+
+void TestEnrolments::levelAction()
+{
+    QFETCH(QString, protocol);
+    QFETCH(QString, level);
+    QFETCH(QString, action);
+    const QString traceFile = paths::traceFile(QStringLiteral("Try Do Sql.Txt"));
+    QFile::remove(traceFile);
+    QString found;
+    const Enrolments::Result result = enrolments()->levelAction(protocol, level, &found);
+    if (action.isEmpty()) {
+        QCOMPARE(result.status, Enrolments::Status::Refused);
+        QCOMPARE(result.reason, QStringLiteral(" مرحله ") + level + QStringLiteral(" در اين پروتكل وجود ندارد "));
+    } else {
+        QVERIFY2(result.ok(), qPrintable(result.reason));
+        QCOMPARE(found, action);
+    }
+    // A level that is no whole number reaches no statement at all.
+    int number = 0;
+    QCOMPARE(QFile::exists(traceFile), Enrolments::levelNumber(level, &number));
+    QSqlQuery count(db());
+    QVERIFY(count.exec(QStringLiteral("SELECT COUNT(*) FROM P_ProtocolDesign")) && count.next());
+    QCOMPARE(count.value(0).toInt(), 4);
 }
 
 // ---------------------------------------------------------------- the list after a change

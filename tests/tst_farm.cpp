@@ -139,6 +139,8 @@ private slots:
     void computeDis_data();
     void computeDis();
     void computeDisFollowsToday();
+    void computeDisAfterAChange_data();
+    void computeDisAfterAChange();
     void solarFunctions_data();
     void solarFunctions();
     void solarArithmeticFollowsTheCalendar();
@@ -323,7 +325,9 @@ void TestFarm::setupCreatesTheToolObjects()
     QCOMPARE(
         farm.rows(QStringLiteral("SELECT name, XType FROM sysobjects WHERE name LIKE 'p\\_%' ESCAPE '\\' "
                                  "ORDER BY name")),
-        (QStringList{"P_ProtocolDesign|U", "P_vWork|V", "P_vWork_Update|TR", "P_Work|U"}));
+        (QStringList{"P_ComputeDirty|U", "P_ComputeState|U", "P_ProtocolDesign|U", "P_ProtocolDesign_Added|TR",
+                     "P_ProtocolDesign_Changed|TR", "P_ProtocolDesign_Removed|TR", "P_vWork|V",
+                     "P_vWork_Update|TR", "P_Work|U", "P_Work_Added|TR", "P_Work_Changed|TR"}));
     QSqlQuery query(farm.db());
     QVERIFY(query.exec(QStringLiteral("SELECT * FROM P_vWork")));
     QStringList columns;
@@ -591,6 +595,73 @@ void TestFarm::computeDisFollowsToday()
              0);
     QCOMPARE(farm.rows(closed), closedBefore);
     QCOMPARE(farm.rows(dueDates), dueBefore);
+}
+
+void TestFarm::computeDisAfterAChange_data()
+{
+    QTest::addColumn<QStringList>("change");
+    QTest::addColumn<QString>("today");
+    // Each change, made behind the tool's back, moves some due date or day count.
+    QTest::newRow("a level's days in the design")
+        << QStringList{QStringLiteral("UPDATE P_ProtocolDesign SET PDays = PDays + 3 WHERE PLevel = 2")}
+        << "1405/09/20";
+    QTest::newRow("a level removed from the design")
+        << QStringList{QStringLiteral("DELETE FROM P_ProtocolDesign WHERE PLevel = 3")} << "1405/09/20";
+    QTest::newRow("a level added to the design")
+        << QStringList{QStringLiteral("INSERT INTO P_ProtocolDesign (ProName, PLevel, PDays, PAct) SELECT ProName, "
+                                      "MAX(PLevel) + 1, MAX(PDays) + 4, 'x' FROM P_ProtocolDesign GROUP BY ProName")}
+        << "1405/09/20";
+    QTest::newRow("start dates and levels of some enrolments")
+        << QStringList{QStringLiteral("UPDATE P_Work SET StartCurActDate = '1405/09/01' WHERE ProID % 7 = 0"),
+                       QStringLiteral("UPDATE P_Work SET PCurLevel = PCurLevel + 1 WHERE ProID % 11 = 0")}
+        << "1405/09/20";
+    QTest::newRow("enrolments closed, one reopened, one added, through the view")
+        << QStringList{QStringLiteral("UPDATE P_Work SET POutDate = '1405/09/19' WHERE ProID % 5 = 0"),
+                       QStringLiteral("UPDATE P_vWork SET POutDate = NULL, PInDate = '1405/08/01' WHERE ProID IN "
+                                      "(SELECT MIN(ProID) FROM P_Work WHERE POutDate <> '')"),
+                       QStringLiteral("INSERT INTO P_Work (ProName, Serial, PCurLevel, PInDate, StartCurActDate, "
+                                      "POutDate) SELECT ProName, '100001', 1, '1405/09/02', '1405/09/02', '' FROM "
+                                      "P_ProtocolDesign LIMIT 1")}
+        << "1405/09/20";
+    QTest::newRow("a new day and a changed enrolment")
+        << QStringList{QStringLiteral("UPDATE P_Work SET StartCurActDate = '1405/09/01' WHERE ProID % 7 = 0")}
+        << "1405/09/23";
+}
+
+// The run after a change computes what a run over every enrolment computes.
+void TestFarm::computeDisAfterAChange()
+{
+    QFETCH(QStringList, change);
+    QFETCH(QString, today);
+    Farm farm(path(QStringLiteral("change.db")));
+    QString error;
+    QVERIFY2(farm.build(300, 2, true, true, &error), qPrintable(error));
+    QVERIFY2(farm::generateEnrolments(farm.db(), 300, 4, &error), qPrintable(error));
+    QVERIFY2(sqliteproc::computeDis(farm.db(), QStringLiteral("1405/09/20"), &error), qPrintable(error));
+    QCOMPARE(farm.value(QStringLiteral("SELECT count(*) FROM P_ComputeDirty")).toInt(), 0);
+    const QString figures = QStringLiteral("SELECT ProID, NextLvlDate, DisIn FROM P_Work ORDER BY ProID");
+    const QStringList before = farm.rows(figures);
+
+    for (const QString& statement : change)
+        QVERIFY(farm.exec(statement));
+    QVERIFY2(sqliteproc::computeDis(farm.db(), today, &error), qPrintable(error));
+    const QStringList after = farm.rows(figures);
+    QVERIFY(after != before);
+    QCOMPARE(farm.value(QStringLiteral("SELECT count(*) FROM P_ComputeDirty")).toInt(), 0);
+    QCOMPARE(farm.value(QStringLiteral("SELECT Today FROM P_ComputeState")).toString(), today);
+
+    // Forgetting the last run makes the next one compute every enrolment: nothing moves.
+    QVERIFY(farm.exec(QStringLiteral("DELETE FROM P_ComputeState")));
+    QVERIFY2(sqliteproc::computeDis(farm.db(), today, &error), qPrintable(error));
+    QCOMPARE(farm.rows(figures), after);
+
+    // A farm set up without the records computes every enrolment every time.
+    for (const QString& statement : {QStringLiteral("DROP TABLE P_ComputeState"),
+                                     QStringLiteral("DROP TRIGGER P_Work_Changed"),
+                                     QStringLiteral("UPDATE P_Work SET NextLvlDate = 'old', DisIn = -1")})
+        QVERIFY(farm.exec(statement));
+    QVERIFY2(sqliteproc::computeDis(farm.db(), today, &error), qPrintable(error));
+    QCOMPARE(farm.rows(figures), after);
 }
 
 void TestFarm::solarFunctions_data()

@@ -43,6 +43,47 @@ GO
 -- One protocol's enrolments in key order, for the first screen of a protocol tab.
 CREATE INDEX IF NOT EXISTS P_Work_Name ON P_Work (ProName)
 GO
+-- The open enrolments, whose days in treatment move on with the day.
+CREATE INDEX IF NOT EXISTS P_Work_Open ON P_Work (ProID) WHERE POutDate IS NULL OR trim(POutDate) = ''
+GO
+-- The day-count computation's own records: the day of its last run, and the enrolments whose
+-- own columns changed since. A change of the protocol design forgets the day, so that the next
+-- run computes every enrolment again.
+CREATE TABLE IF NOT EXISTS P_ComputeState (
+    Id INTEGER PRIMARY KEY CHECK (Id = 1),
+    Today TEXT NOT NULL
+)
+GO
+CREATE TABLE IF NOT EXISTS P_ComputeDirty (
+    ProID INTEGER PRIMARY KEY
+)
+GO
+CREATE TRIGGER IF NOT EXISTS P_Work_Added AFTER INSERT ON P_Work
+BEGIN
+    INSERT OR IGNORE INTO P_ComputeDirty (ProID) VALUES (NEW.ProID);
+END
+GO
+CREATE TRIGGER IF NOT EXISTS P_Work_Changed
+AFTER UPDATE OF ProName, PCurLevel, PInDate, StartCurActDate, POutDate ON P_Work
+BEGIN
+    INSERT OR IGNORE INTO P_ComputeDirty (ProID) VALUES (NEW.ProID);
+END
+GO
+CREATE TRIGGER IF NOT EXISTS P_ProtocolDesign_Added AFTER INSERT ON P_ProtocolDesign
+BEGIN
+    DELETE FROM P_ComputeState;
+END
+GO
+CREATE TRIGGER IF NOT EXISTS P_ProtocolDesign_Changed AFTER UPDATE ON P_ProtocolDesign
+BEGIN
+    DELETE FROM P_ComputeState;
+END
+GO
+CREATE TRIGGER IF NOT EXISTS P_ProtocolDesign_Removed AFTER DELETE ON P_ProtocolDesign
+BEGIN
+    DELETE FROM P_ComputeState;
+END
+GO
 -- The work list: every enrolment with the cow's figures, also when the cow is missing from
 -- the herd. It takes the figures from the two tables under cowStatusView (the cow register
 -- and its status rows) rather than from the view itself: SQLite cannot merge a view that is

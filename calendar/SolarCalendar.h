@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QCalendarWidget>
+#include <QColor>
+#include <QFont>
+
+// A month grid of the solar calendar: Jalali months, Persian names and digits, the week from
+// Saturday, right to left. Days are coloured by kind (the shown month, other months, days off,
+// the chosen day) and today is framed.
+class SolarCalendar final : public QCalendarWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SolarCalendar)
+
+public:
+    explicit SolarCalendar(QWidget* parent = nullptr);
+
+    // Selects the day that a complete or shorter valid solar date text names; false, and the
+    // selection kept, when the text names no day of the calendar.
+    bool setDateText(const QString& text);
+    // The selected day as a complete solar date text; empty when there is none.
+    QString dateText() const;
+
+    static const QColor kDayOff;
+    static const QColor kOtherMonth;
+    static const QColor kShownMonth;
+    static const QColor kChosenDay;
+    static const QColor kTitle;
+
+protected:
+    void paintCell(QPainter* painter, const QRect& rect, QDate date) const override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool isDayOff(QDate date) const;
+    // Spreads the grid's columns and rows over its width and height.
+    void fitGrid(const QSize& size);
+
+    class QTableView* m_grid = nullptr;
+    QFont m_dayFont;
+};

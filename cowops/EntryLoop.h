@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+class Enrolments;
+class TSel1CowForm;
+class TTools;
+
+// The entry of cows into a protocol, one after the other: the entry dialog is prepared for a new
+// enrolment of the protocol with the doctors' list, and each enrolment it accepts is stored by
+// the enrolment unit (which brings the day counts and the work list up to date), until the
+// dialog is cancelled. A store that is refused or fails is told, leaves nothing of that cow
+// behind and ends the loop.
+namespace entryloop {
+
+// The key of the last enrolment stored; 0 when none was.
+qint64 run(TSel1CowForm& dialog, Enrolments& enrolments, TTools& tools, const QString& proName);
+
+} // namespace entryloop
