@@ -169,13 +169,35 @@ int Enrolments::openEnrolmentCount(const QString& serial, QString* error) const
 
 // ---------------------------------------------------------------- reading
 
+QString Enrolments::readStatement()
+{
+    return QStringLiteral("SELECT ProID, ProName, Serial, PCurLevel, PInDate, PDoc, StartCurActDate, "
+                          "PLastAct, PNextAct, NextLvlDays, NextLvlDate, POutDate, POutResone "
+                          "FROM P_Work WHERE ProID = ?");
+}
+
+QString Enrolments::insertStatement()
+{
+    return QStringLiteral("INSERT INTO P_Work (ProName, Serial, PCurLevel, PInDate, PDoc, "
+                          "StartCurActDate, PLastAct, PNextAct, NextLvlDays, POutDate, POutResone) "
+                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+}
+
+QString Enrolments::updateStatement(const QStringList& columns, const QString& condition)
+{
+    QStringList assignments;
+    for (const QString& column : columns)
+        assignments.append(column + QStringLiteral(" = ?"));
+    return QStringLiteral("UPDATE ") + kTable + QStringLiteral(" SET ") + assignments.join(QStringLiteral(", ")) +
+           QStringLiteral(" WHERE ") + kKey + QStringLiteral(" = ?") +
+           (condition.isEmpty() ? QString() : QStringLiteral(" AND ") + condition);
+}
+
 bool Enrolments::read(qint64 proId, Enrolment* enrolment, QString* error) const
 {
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT ProID, ProName, Serial, PCurLevel, PInDate, PDoc, StartCurActDate, "
-                                 "PLastAct, PNextAct, NextLvlDays, NextLvlDate, POutDate, POutResone "
-                                 "FROM P_Work WHERE ProID = ?"));
+    query.prepare(readStatement());
     query.addBindValue(proId);
     if (!query.exec()) {
         if (error)
@@ -287,14 +309,12 @@ Enrolments::Result Enrolments::writeFields(qint64 proId, const Fields& fields, c
     for (const auto& field : fields) {
         if (!isColumn(field.first))
             return failed(QStringLiteral("no column ") + field.first + QStringLiteral(" to write in ") + kTable);
-        assignments.append(field.first + QStringLiteral(" = ?"));
+        assignments.append(field.first);
     }
     if (assignments.isEmpty())
         return {Status::Done, QString(), proId};
     QSqlQuery query(m_db);
-    if (!query.prepare(QStringLiteral("UPDATE ") + kTable + QStringLiteral(" SET ") +
-                       assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + kKey +
-                       QStringLiteral(" = ?") + (condition.isEmpty() ? QString() : QStringLiteral(" AND ") + condition)))
+    if (!query.prepare(updateStatement(assignments, condition)))
         return failed(query.lastError().text());
     for (const auto& field : fields)
         query.addBindValue(field.second);
@@ -326,9 +346,7 @@ Enrolments::Result Enrolments::enter(const QString& proName, const QString& seri
 
     QSqlQuery query(m_db);
     // The entered level's own days: the day-count procedure counts from the start of this level.
-    if (!query.prepare(QStringLiteral("INSERT INTO P_Work (ProName, Serial, PCurLevel, PInDate, PDoc, "
-                                      "StartCurActDate, PLastAct, PNextAct, NextLvlDays, POutDate, POutResone) "
-                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+    if (!query.prepare(insertStatement()))
         return failed(query.lastError().text());
     for (const QVariant& value : QVariantList{proName, serial, step.level, inDate, doctor, inDate, step.action,
                                               step.nextAction, step.days, QString(), QString()})

@@ -92,6 +92,11 @@ public:
     QString openEnrolmentStatement(const QString& body) const;
     QString openCountStatement(const QString& serial) const;
     QString cowStatement(const QString& body) const;
+    // The prepared statements of reading, storing and changing an enrolment (values bound as ?).
+    static QString readStatement();
+    static QString insertStatement();
+    // Sets the columns of the row with the key, when the condition (a fixed text of ours) holds.
+    static QString updateStatement(const QStringList& columns, const QString& condition);
     QString levelActionStatement(const QString& proName, int level) const;
 
     // A body number as it is searched: zero-filled on the left to five characters.

@@ -137,6 +137,16 @@ void collectEnrolments(Collection& texts, Engine* engine)
                      [&](const QString& body) { return enrolments.openEnrolmentStatement(body); });
     texts.addForEach(QStringLiteral("Enrolments open enrolments of a serial"),
                      [&](const QString& serial) { return enrolments.openCountStatement(serial); });
+    texts.addForEach(QStringLiteral("Enrolments cow of a body"),
+                     [&](const QString& body) { return enrolments.cowStatement(body); });
+    texts.addForEach(QStringLiteral("Enrolments action of a level"),
+                     [&](const QString& name) { return enrolments.levelActionStatement(name, 2); });
+    texts.add(QStringLiteral("Enrolments read"), Enrolments::readStatement(), {});
+    texts.add(QStringLiteral("Enrolments insert"), Enrolments::insertStatement(), {});
+    texts.add(QStringLiteral("Enrolments update"),
+              Enrolments::updateStatement({QStringLiteral("PCurLevel"), QStringLiteral("POutDate")},
+                                          QStringLiteral("PCurLevel = 2 AND (POutDate IS NULL OR LTrim(RTrim(POutDate)) = '')")),
+              {});
 }
 
 // Every text of the work list over P_vWork, with the filter given.
