@@ -3,6 +3,22 @@
 #include "calendar/SolarDate.h"
 #include "fuzz/FuzzSupport.h"
 
+namespace {
+
+// A text of at most four plain digits as its number, else -1. (QString::toInt alone would read
+// "10" out of "10\0x".)
+int plainNumber(const QString& text)
+{
+    if (text.isEmpty() || text.size() > 4)
+        return -1;
+    for (const QChar c : text)
+        if (c < u'0' || c > u'9')
+            return -1;
+    return text.toInt();
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString text = fuzzsupport::typedText(data, size);
@@ -27,14 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     const QString converted = solar::fromGregorianText(text);
-    // A real Gregorian day from the first solar year on gives a date that passes the check.
+    // A real Gregorian day, written in plain digits, from the first solar year on gives a date
+    // that passes the check.
     const QStringList parts = text.split(u'/');
     if (parts.size() == 3) {
-        bool okDay = false, okMonth = false, okYear = false;
-        const int day = parts.at(0).toInt(&okDay);
-        const int month = parts.at(1).toInt(&okMonth);
-        const int year = parts.at(2).toInt(&okYear);
-        if (okDay && okMonth && okYear && year >= 623 && year <= 9999 && QDate(year, month, day).isValid())
+        const int day = plainNumber(parts.at(0));
+        const int month = plainNumber(parts.at(1));
+        const int year = plainNumber(parts.at(2));
+        if (year >= 623 && year <= 9999 && QDate(year, month, day).isValid())
             FUZZ_REQUIRE(solar::check(converted) == solar::Failure::None);
     }
     return 0;

@@ -188,12 +188,15 @@ void TestStartup::settingsFileReadsBackOrRefuses_data()
     QTest::addColumn<QString>("server");
     QTest::addColumn<QString>("refusedValue"); // empty when the values are stored
     QTest::newRow("the demo's values") << QString() << QStringLiteral("sqlite") << QString();
-    QTest::newRow("Persian password") << QStringLiteral("رمز عبور") << QStringLiteral("FARM\\SQL") << QString();
+    QTest::newRow("Persian password")
+        << QStringLiteral("رمز عبور") << QStringLiteral("FARM\\SQL") << QString();
     // Scrambled, "-" as byte 16 is a CR, and "n" as byte 50 an LF: the reader would cut the line.
-    QTest::newRow("folder with - as byte 16") << QString() << QStringLiteral("sqlite:/work/wt-fuzz/build-bench")
-                                              << QStringLiteral("server");
-    QTest::newRow("n as byte 50") << QString(49, u'x') + u'n' << QStringLiteral("sqlite") << QStringLiteral("password");
-    QTest::newRow("Persian digits") << QStringLiteral("۱۲۳") << QStringLiteral("sqlite") << QStringLiteral("password");
+    QTest::newRow("folder with - as byte 16")
+        << QString() << QStringLiteral("sqlite:/work/wt-fuzz/build-bench") << QStringLiteral("server");
+    QTest::newRow("n as byte 50") << QString(49, u'x') + u'n' << QStringLiteral("sqlite")
+                                  << QStringLiteral("password");
+    QTest::newRow("Persian digits") << QStringLiteral("۱۲۳") << QStringLiteral("sqlite")
+                                    << QStringLiteral("password");
 }
 
 void TestStartup::settingsFileReadsBackOrRefuses()
