@@ -28,8 +28,8 @@ namespace connsettings {
 QByteArray scrambleLine(const QByteArray& line);
 
 // The values of "WTimes.DLL" as stored: line 1 password, 2 server, 3 database, 4 user name, each
-// line scrambled, lines ended by CR LF, LF or a lone CR. False when the bytes hold fewer than
-// four lines; *lineCount then says how many they hold.
+// line scrambled, lines ended by CR LF, LF or a lone CR. *lineCount gets the number of lines;
+// false when it is less than four.
 bool parseScrambled(const QByteArray& bytes, ConnectionValues* values, qsizetype* lineCount);
 // The bytes of "WTimes.DLL" for the four values. False, and why, for a value the file cannot
 // hold: one with a character outside code page 1256, or one whose scrambled bytes hold a line
@@ -39,7 +39,8 @@ bool scrambledBytes(const ConnectionValues& values, QByteArray* bytes, QString* 
 // Reads "WTimes.DLL". False with a reason when the file cannot be read or holds fewer than four
 // lines.
 bool readScrambledFile(const QString& path, ConnectionValues* values, QString* error);
-// Writes the four values scrambled in the file's order (for the stager and tests).
+// Writes the four values scrambled in the file's order (for the stager and tests); values the
+// file cannot hold are refused as scrambledBytes refuses them, and nothing is written.
 bool writeScrambledFile(const QString& path, const ConnectionValues& values, QString* error = nullptr);
 
 // The register server's login as "MultiConnect.Dat" holds it, plain lines: 1 server,
