@@ -43,9 +43,11 @@ std::unique_ptr<Engine> connectRegister(ConnectionValues* used)
     const QString settingsFile = paths::programFolder() + QStringLiteral("MultiConnect.Dat");
     QStringList lines;
     bool prompt = true;
-    if (QFile::exists(settingsFile) && textfile::readLines(settingsFile, &lines) && lines.size() >= 4) {
-        *used = {lines.at(2), lines.at(3), lines.at(0), lines.at(1)};
-        prompt = false;
+    if (QFile::exists(settingsFile) && textfile::readLines(settingsFile, &lines)) {
+        if (const auto login = connsettings::registerLogin(lines)) {
+            *used = *login;
+            prompt = false;
+        }
     }
     if (prompt) {
         ConnectDialog dialog;

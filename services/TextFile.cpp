@@ -86,14 +86,19 @@ bool writeBytes(const QString& path, const QByteArray& bytes, QString* error)
     return false;
 }
 
-bool writeLines(const QString& path, const QStringList& lines, QString* error)
+QByteArray linesBytes(const QStringList& lines)
 {
     QByteArray bytes;
     for (const QString& line : lines) {
         bytes += encode(line);
         bytes += "\r\n";
     }
-    return writeBytes(path, bytes, error);
+    return bytes;
+}
+
+bool writeLines(const QString& path, const QStringList& lines, QString* error)
+{
+    return writeBytes(path, linesBytes(lines), error);
 }
 
 } // namespace textfile

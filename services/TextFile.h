@@ -21,7 +21,9 @@ bool readText(const QString& path, QString* text, QString* error = nullptr);
 // file's place only once every byte is written. A failed write leaves the old file as it was (or
 // no file) and gives the system's reason.
 bool writeBytes(const QString& path, const QByteArray& bytes, QString* error = nullptr);
-// Each line followed by CR LF, written as writeBytes does.
+// The bytes of the lines as the files hold them: each line encoded and followed by CR LF.
+QByteArray linesBytes(const QStringList& lines);
+// The lines' bytes (see linesBytes), written as writeBytes does.
 bool writeLines(const QString& path, const QStringList& lines, QString* error = nullptr);
 
 } // namespace textfile

@@ -99,6 +99,8 @@ private slots:
 
     void scrambling_data();
     void scrambling();
+    void settingsFileReadsBackOrRefuses_data();
+    void settingsFileReadsBackOrRefuses();
     void singleSite();
     void settingsFileFaults_data();
     void settingsFileFaults();
@@ -178,6 +180,50 @@ void TestStartup::scrambling()
     QCOMPARE(connsettings::scrambleLine(stored), clear);
     if (clear.size() >= 128)
         QCOMPARE(stored.at(127), clear.at(127)); // 2*128 mod 256 is 0
+}
+
+void TestStartup::settingsFileReadsBackOrRefuses_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("refusedValue"); // empty when the values are stored
+    QTest::newRow("the demo's values") << QString() << QStringLiteral("sqlite") << QString();
+    QTest::newRow("Persian password")
+        << QStringLiteral("رمز عبور") << QStringLiteral("FARM\\SQL") << QString();
+    // Scrambled, "-" as byte 16 is a CR, and "n" as byte 50 an LF: the reader would cut the line.
+    QTest::newRow("folder with - as byte 16")
+        << QString() << QStringLiteral("sqlite:/work/wt-fuzz/build-bench") << QStringLiteral("server");
+    QTest::newRow("n as byte 50") << QString(49, u'x') + u'n' << QStringLiteral("sqlite")
+                                  << QStringLiteral("password");
+    QTest::newRow("Persian digits") << QStringLiteral("۱۲۳") << QStringLiteral("sqlite")
+                                    << QStringLiteral("password");
+}
+
+void TestStartup::settingsFileReadsBackOrRefuses()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, server);
+    QFETCH(QString, refusedValue);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("WTimes.DLL"));
+    ConnectionValues values = ConnectionValues::sqliteFile(QStringLiteral("farm.db"));
+    values.password = password;
+    values.server = server;
+    QString error;
+    const bool written = connsettings::writeScrambledFile(path, values, &error);
+    if (!refusedValue.isEmpty()) {
+        QVERIFY(!written);
+        QVERIFY2(error.contains(refusedValue), qPrintable(error));
+        QVERIFY(!QFile::exists(path));
+        return;
+    }
+    QVERIFY2(written, qPrintable(error));
+    ConnectionValues read;
+    QVERIFY2(connsettings::readScrambledFile(path, &read, &error), qPrintable(error));
+    QCOMPARE(read.password, values.password);
+    QCOMPARE(read.server, values.server);
+    QCOMPARE(read.database, values.database);
+    QCOMPARE(read.userName, values.userName);
 }
 
 void TestStartup::singleSite()
