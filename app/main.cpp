@@ -1,6 +1,7 @@
 #include "app/Program.h"
 #include "services/AppControl.h"
 #include "services/AppIdentity.h"
+#include "services/Dialogs.h"
 
 #include <QApplication>
 #include <QFont>
@@ -12,12 +13,20 @@ int main(int argc, char* argv[])
     appidentity::apply();
     QApplication::setLayoutDirection(Qt::RightToLeft);
     QApplication::setFont(QFont(QStringLiteral("Tahoma"), 8));
+    // An unattended run (the tests that start the program) shows no box: each is written to the
+    // error stream and answered as a cancel; the program ends once its main window is up.
+    const bool unattended = qEnvironmentVariableIsSet("VETRILO_UNATTENDED");
+    if (unattended) {
+        Dialogs::setScripted(true);
+        Dialogs::setEcho(true);
+    }
     Program program;
-    // A start-up failure has asked for the end: the loop below returns at once.
-    if (!appcontrol::endRequested())
+    // After a start-up failure has asked for the end, the main window stays hidden and the loop
+    // below returns at once.
+    if (!appcontrol::endRequested()) {
         program.showMainWindow();
-    // Unattended runs (the staging test) end on their own after the given milliseconds.
-    if (const int ms = qEnvironmentVariableIntValue("VETRILO_EXIT_AFTER_MS"); ms > 0)
-        QTimer::singleShot(ms, &app, [] { QApplication::exit(0); });
-    return QApplication::exec();
+        if (unattended)
+            QTimer::singleShot(0, &app, [] { appcontrol::requestEnd(); });
+    }
+    return appcontrol::exec();
 }

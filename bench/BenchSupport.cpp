@@ -190,8 +190,11 @@ ProgramOnFarm::ProgramOnFarm(const QString& farmFile)
     values.userName = QStringLiteral("sa");
     values.server = QStringLiteral("sqlite");
     values.database = QStringLiteral("farm.db");
-    if (!connsettings::writeScrambledFile(m_folder.filePath(QStringLiteral("WTimes.DLL")), values))
+    QString error;
+    if (!connsettings::writeScrambledFile(m_folder.filePath(QStringLiteral("WTimes.DLL")), values, &error)) {
+        QTextStream(stderr) << error << '\n';
         return;
+    }
     QDir(m_folder.path()).mkdir(QStringLiteral("PRep"));
     paths::setProgramFolder(m_folder.path() + u'/');
     qputenv("VETRILO_TRACE_DIR", m_folder.filePath(QStringLiteral("trace")).toLocal8Bit());

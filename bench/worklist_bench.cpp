@@ -8,7 +8,6 @@
 #include "bench/BenchSupport.h"
 #include "data/DataUnit.h"
 #include "data/WorkListModel.h"
-#include "services/SqlText.h"
 #include "services/ToolsUnit.h"
 #include "worklist/MainUnit.h"
 #include "worklist/WorkListColumns.h"
@@ -96,8 +95,8 @@ int main(int argc, char** argv)
 
     // Filtering: the first protocol and level 2, as a click on each strip leaves them.
     const QString protocol = form->PrNamesTab()->tabText(1);
-    const QString filter =
-        QStringLiteral("ProName=") + sqltext::quoted(protocol) + QStringLiteral(" And PCurLevel=2");
+    const QString filter = QStringLiteral("ProName=") + TTools::instance()->quoted(protocol) +
+                           QStringLiteral(" And PCurLevel=2");
     const double filterOurs = medianMs([&] {
         TMainForm::selectTab(form->PrNamesTab(), 1);
         TMainForm::selectTab(form->LevelTab(), 0);
@@ -109,7 +108,7 @@ int main(int argc, char** argv)
         readScreen(form->CRDBGrid1());
     });
     const double filterRaw = medianMs([&] {
-        rawList(QStringLiteral("ProName=") + sqltext::quoted(protocol));
+        rawList(QStringLiteral("ProName=") + TTools::instance()->quoted(protocol));
         rawList(filter);
     });
     print(out, QStringLiteral("worklist.filter"), filterOurs, filterRaw);

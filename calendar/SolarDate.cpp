@@ -118,7 +118,8 @@ QString fromGregorianText(const QString& gregorian)
     // Day offsets of the solar date against the Gregorian day of month.
     static const int offsets[] = {10, 11, 9, 11, 10, 10, 9, 9, 9, 8, 9, 9};
     const int month = *m;
-    const int year = *y;
+    // Wider than the text's number: the year before the smallest one must not overflow.
+    const qint64 year = *y;
     int k = (month >= 1 && month <= 12) ? offsets[month - 1] : 0;
     // The divisibility tests and the solar year work on the full Gregorian year: inside 1922 to
     // March 2021 this is what the two-digit reckoning gave, and outside it the year stays right.
@@ -130,7 +131,7 @@ QString fromGregorianText(const QString& gregorian)
         if (month <= 3)
             k += 1;
     }
-    qint64 sy = qint64(year) - 622;
+    qint64 sy = year - 622;
     qint64 sm = qint64(month) + 9;
     if (sm > 12) {
         sm -= 12;

@@ -7,11 +7,9 @@
 
 #include <QComboBox>
 #include <QDialog>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace cowdialog {
 
@@ -89,21 +87,6 @@ QPushButton* cancelButton(QWidget* parent)
     auto* button = new QPushButton(QStringLiteral("انصراف"), parent);
     button->setObjectName(QStringLiteral("Button2"));
     return button;
-}
-
-void layOut(QDialog* dialog, QLayout* fields, QPushButton* ok, QPushButton* cancel)
-{
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    buttons->addStretch(1);
-
-    auto* layout = new QVBoxLayout(dialog);
-    layout->addLayout(fields);
-    layout->addSpacing(8);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void setTabChain(const QList<QWidget*>& controls)

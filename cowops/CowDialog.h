@@ -10,7 +10,6 @@
 class QComboBox;
 class QDialog;
 class QLabel;
-class QLayout;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -44,9 +43,6 @@ QLabel* caption(const QString& text, QWidget* buddy, QWidget* parent);
 QPushButton* okButton(QWidget* parent);
 QPushButton* cancelButton(QWidget* parent);
 
-// The dialog's layout: the fields, with OK and cancel centred below them; the window keeps the
-// size of its contents.
-void layOut(QDialog* dialog, QLayout* fields, QPushButton* ok, QPushButton* cancel);
 // The tab order, control after control.
 void setTabChain(const QList<QWidget*>& controls);
 

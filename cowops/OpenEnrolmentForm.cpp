@@ -4,6 +4,7 @@
 #include "cowops/FieldKeys.h"
 #include "services/BoxStack.h"
 #include "services/ToolsUnit.h"
+#include "services/WindowLook.h"
 #include "worklist/WorkListColumns.h"
 
 #include <QGridLayout>
@@ -63,7 +64,7 @@ OpenEnrolmentForm::OpenEnrolmentForm(const QString& objectName, QWidget* parent)
     m_grid->addWidget(m_details, 2, 0, 1, 2);
     m_grid->setColumnStretch(1, 1);
 
-    cowdialog::layOut(this, m_grid, m_ok, m_cancel);
+    ui::layOutDialog(this, m_grid, m_ok, m_cancel);
 
     m_keys = new FieldKeys(this, [this] { Button2Click(); });
     m_keys->onEnter(m_body, [this] { Edit1KeyPress(); });

@@ -5,6 +5,7 @@
 #include "data/Enrolments.h"
 #include "services/BoxStack.h"
 #include "services/ToolsUnit.h"
+#include "services/WindowLook.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -60,7 +61,7 @@ TSel1CowForm::TSel1CowForm(QWidget* parent)
     grid->addWidget(m_doctor, 6, 1, 1, 2, Qt::AlignLeading);
     grid->setColumnStretch(2, 1);
 
-    cowdialog::layOut(this, grid, m_ok, m_cancel);
+    ui::layOutDialog(this, grid, m_ok, m_cancel);
     cowdialog::setTabChain({m_body, m_protocol, m_level, m_date, m_doctor, m_ok, m_cancel});
 
     auto* keys = new FieldKeys(this, [this] { Button2Click(); });

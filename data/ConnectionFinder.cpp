@@ -7,7 +7,6 @@
 #include "services/AppControl.h"
 #include "services/BoxStack.h"
 #include "services/Paths.h"
-#include "services/SqlText.h"
 #include "services/TextFile.h"
 #include "services/ToolsUnit.h"
 
@@ -44,9 +43,11 @@ std::unique_ptr<Engine> connectRegister(ConnectionValues* used)
     const QString settingsFile = paths::programFolder() + QStringLiteral("MultiConnect.Dat");
     QStringList lines;
     bool prompt = true;
-    if (QFile::exists(settingsFile) && textfile::readLines(settingsFile, &lines) && lines.size() >= 4) {
-        *used = {lines.at(2), lines.at(3), lines.at(0), lines.at(1)};
-        prompt = false;
+    if (QFile::exists(settingsFile) && textfile::readLines(settingsFile, &lines)) {
+        if (const auto login = connsettings::registerLogin(lines)) {
+            *used = *login;
+            prompt = false;
+        }
     }
     if (prompt) {
         ConnectDialog dialog;
@@ -62,8 +63,11 @@ std::unique_ptr<Engine> connectRegister(ConnectionValues* used)
     if (!engine->open(QString::fromLatin1(kMulticonnection), *used, &error))
         return nullptr;
     lines << used->server << used->database << used->userName << used->password;
-    if (!textfile::writeLines(settingsFile, lines))
+    if (!textfile::writeLines(settingsFile, lines, &error)) {
+        if (TTools* tools = TTools::instance())
+            tools->ShowWriteError(settingsFile, error);
         return nullptr;
+    }
     platform::activateKeyboardLayout(kPersianLayout);
     return engine;
 }
@@ -93,7 +97,7 @@ ConnectionValues fromRegister()
     QStringList names;
     {
         QSqlQuery query(db);
-        if (!query.exec(QStringLiteral("SELECT * FROM Masters Order By DName")))
+        if (!query.exec(registerNamesStatement()))
             return fail();
         while (query.next())
             names.append(query.value(QStringLiteral("DName")).toString());
@@ -107,8 +111,7 @@ ConnectionValues fromRegister()
         return fail();
 
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT * FROM Masters Where DName=") + sqltext::quoted(chooser->selectedName())) ||
-        !query.next())
+    if (!query.exec(registerEntryStatement(*engine, chooser->selectedName())) || !query.next())
         return fail();
     ConnectionValues values;
     values.password = query.value(QStringLiteral("SPass")).toString();
@@ -119,6 +122,16 @@ ConnectionValues fromRegister()
 }
 
 } // namespace
+
+QString registerNamesStatement()
+{
+    return QStringLiteral("SELECT * FROM Masters Order By DName");
+}
+
+QString registerEntryStatement(const Engine& engine, const QString& customer)
+{
+    return QStringLiteral("SELECT * FROM Masters Where DName=") + engine.quoted(customer);
+}
 
 ConnectionValues FindConStr()
 {

@@ -10,5 +10,9 @@ class Engine;
 // set stay empty; a missing "WTimes.DLL" stops the program at once.
 ConnectionValues FindConStr();
 
+// The register's statements: every customer, by name; the customer of that name.
+QString registerNamesStatement();
+QString registerEntryStatement(const Engine& engine, const QString& customer);
+
 // The connection to the register server, which stays open for the whole run.
 inline constexpr const char* kMulticonnection = "Multiconnection";

@@ -34,18 +34,12 @@ QList<QByteArray> splitByteLines(const QByteArray& bytes)
 }
 } // namespace
 
-bool readScrambledFile(const QString& path, ConnectionValues* values, QString* error)
+bool parseScrambled(const QByteArray& bytes, ConnectionValues* values, qsizetype* lineCount)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
+    const QList<QByteArray> lines = splitByteLines(bytes);
+    *lineCount = lines.size();
+    if (lines.size() < 4)
         return false;
-    }
-    const QList<QByteArray> lines = splitByteLines(file.readAll());
-    if (lines.size() < 4) {
-        *error = QStringLiteral("%1 holds %2 lines; it needs four.").arg(path).arg(lines.size());
-        return false;
-    }
     auto line = [&](int i) { return textfile::decode(scrambleLine(lines.at(i))); };
     values->password = line(0);
     values->server = line(1);
@@ -54,18 +48,68 @@ bool readScrambledFile(const QString& path, ConnectionValues* values, QString* e
     return true;
 }
 
-bool writeScrambledFile(const QString& path, const ConnectionValues& values, QString* error)
+bool scrambledBytes(const ConnectionValues& values, QByteArray* bytes, QString* error)
 {
-    QByteArray bytes;
-    for (const QString& v : {values.password, values.server, values.database, values.userName})
-        bytes += scrambleLine(textfile::encode(v)) + "\r\n";
+    static const char* const kNames[] = {"password", "server", "database", "user name"};
+    const QString* const inOrder[] = {&values.password, &values.server, &values.database, &values.userName};
+    QByteArray out;
+    for (int i = 0; i < 4; ++i) {
+        const QString& value = *inOrder[i];
+        const QByteArray clear = textfile::encode(value);
+        const QByteArray scrambled = scrambleLine(clear);
+        QString why;
+        if (textfile::decode(clear) != value)
+            why = QStringLiteral("it holds a character outside code page 1256");
+        else if (scrambled.contains('\r') || scrambled.contains('\n'))
+            why = QStringLiteral("scrambled, it holds a line end");
+        if (!why.isEmpty()) {
+            *error = QStringLiteral("The %1 cannot be stored in the settings file: %2.")
+                         .arg(QLatin1String(kNames[i]), why);
+            return false;
+        }
+        out += scrambled + "\r\n";
+    }
+    *bytes = out;
+    return true;
+}
+
+bool readScrambledFile(const QString& path, ConnectionValues* values, QString* error)
+{
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-        if (error)
-            *error = file.errorString();
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    qsizetype lineCount = 0;
+    if (!parseScrambled(file.readAll(), values, &lineCount)) {
+        *error = QStringLiteral("%1 holds %2 lines; it needs four.").arg(path).arg(lineCount);
         return false;
     }
     return true;
+}
+
+bool writeScrambledFile(const QString& path, const ConnectionValues& values, QString* error)
+{
+    QByteArray bytes;
+    QString refusal;
+    if (!scrambledBytes(values, &bytes, &refusal)) {
+        if (error)
+            *error = refusal;
+        return false;
+    }
+    return textfile::writeBytes(path, bytes, error);
+}
+
+std::optional<ConnectionValues> registerLogin(const QStringList& lines)
+{
+    if (lines.size() < 4)
+        return std::nullopt;
+    ConnectionValues values;
+    values.server = lines.at(0);
+    values.database = lines.at(1);
+    values.userName = lines.at(2);
+    values.password = lines.at(3);
+    return values;
 }
 
 } // namespace connsettings

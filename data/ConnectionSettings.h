@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The four values the farm database is reached with.
 struct ConnectionValues
 {
@@ -25,10 +27,24 @@ namespace connsettings {
 // operation scrambles and descrambles; a line keeps its length and every 128th byte is unchanged.
 QByteArray scrambleLine(const QByteArray& line);
 
-// Reads "WTimes.DLL": line 1 password, 2 server, 3 database, 4 user name. False with a reason
-// when the file cannot be read or holds fewer than four lines.
+// The values of "WTimes.DLL" as stored: line 1 password, 2 server, 3 database, 4 user name, each
+// line scrambled, lines ended by CR LF, LF or a lone CR. *lineCount gets the number of lines;
+// false when it is less than four.
+bool parseScrambled(const QByteArray& bytes, ConnectionValues* values, qsizetype* lineCount);
+// The bytes of "WTimes.DLL" for the four values. False, and why, for a value the file cannot
+// hold: one with a character outside code page 1256, or one whose scrambled bytes hold a line
+// end (which the reader would take for the end of the line).
+bool scrambledBytes(const ConnectionValues& values, QByteArray* bytes, QString* error);
+
+// Reads "WTimes.DLL". False with a reason when the file cannot be read or holds fewer than four
+// lines.
 bool readScrambledFile(const QString& path, ConnectionValues* values, QString* error);
-// Writes the four values scrambled in the file's order (for the stager and tests).
+// Writes the four values scrambled in the file's order (for the stager and tests); values the
+// file cannot hold are refused as scrambledBytes refuses them, and nothing is written.
 bool writeScrambledFile(const QString& path, const ConnectionValues& values, QString* error = nullptr);
+
+// The register server's login as "MultiConnect.Dat" holds it, plain lines: 1 server,
+// 2 database, 3 user name, 4 password; later lines are not read. None with fewer than four.
+std::optional<ConnectionValues> registerLogin(const QStringList& lines);
 
 } // namespace connsettings

@@ -9,6 +9,7 @@
 #include "data/WorkListModel.h"
 #include "services/AppControl.h"
 #include "services/Paths.h"
+#include "services/SqlFailure.h"
 #include "services/ToolsUnit.h"
 
 #include <QSqlError>
@@ -18,15 +19,19 @@
 
 namespace {
 TDm* g_instance = nullptr;
-
-const QString kDefaultAskCh = QStringLiteral("Select * From \n"
-                                             "cowStatusView Where Existcode<2\n"
-                                             "and Sex Like '%ماده%' And LastBriding<>'آبستن' And DisZ>40");
 } // namespace
+
+QString TDm::defaultAskCh(const Engine& engine)
+{
+    return QStringLiteral("Select * From \n"
+                          "cowStatusView Where Existcode<2\n"
+                          "and Sex Like ") +
+           engine.quoted(QStringLiteral("%ماده%")) + QStringLiteral(" And LastBriding<>") +
+           engine.quoted(QStringLiteral("آبستن")) + QStringLiteral(" And DisZ>40");
+}
 
 TDm::TDm(QObject* parent)
     : QObject(parent)
-    , m_askChSql(kDefaultAskCh)
 {
     g_instance = this;
     m_askCh = new QSqlQueryModel(this);
@@ -68,24 +73,29 @@ void TDm::DataModuleCreate()
 
     const ConnectionValues values = FindConStr();
     m_engine = Engine::forServer(values.server);
+    m_askChSql = defaultAskCh(*m_engine);
     QString error;
     if (!m_engine->open(QString::fromLatin1(kConnectionName), values, &error)) {
-        tools->ShowMsg(QStringLiteral("خطا در اتصال به ديتابيس"));
+        tools->ShowMsg(TTools::withSystemMessage(QStringLiteral("خطا در اتصال به ديتابيس"), error));
         appcontrol::requestEnd();
         return;
     }
-    tools->setServerConnection(QString::fromLatin1(kConnectionName));
+    tools->setServerConnection(QString::fromLatin1(kConnectionName), m_engine->textLiterals());
     tools->setInfoTable(m_engine->tableName(QStringLiteral("Dbo.Info")));
 
-    installer::runFirstRunInstallation(*tools, paths::programFolder());
+    if (installer::runFirstRunInstallation(*tools, paths::programFolder()) == installer::Outcome::CheckFailed)
+        return; // the failed check has told why and asked for the end
 
-    if (!tools->IsTableExist(QStringLiteral("P_ProtocolDesign"))) {
-        tools->ShowMsg(QStringLiteral("نرم افزار پروتكل روي اين سيستم نصب نشده است . با شركت نوپاسار تماس بگيريد "));
-        appcontrol::requestEnd();
+    bool checked = false;
+    if (!tools->IsTableExist(QStringLiteral("P_ProtocolDesign"), &checked)) {
+        if (checked) {
+            tools->ShowMsg(QStringLiteral("نرم افزار پروتكل روي اين سيستم نصب نشده است . با شركت نوپاسار تماس بگيريد "));
+            appcontrol::requestEnd();
+        }
         return;
     }
     if (!openDataSets(&error)) {
-        tools->ShowMsg(QStringLiteral("خطا در باز كردن جداول و انتصاب نام استور پروس"));
+        tools->ShowMsg(TTools::withSystemMessage(QStringLiteral("خطا در باز كردن جداول و انتصاب نام استور پروس"), error));
         appcontrol::requestEnd();
         return;
     }
@@ -99,13 +109,13 @@ bool TDm::openDataSets(QString* error)
     m_design->setTable(QStringLiteral("P_ProtocolDesign"));
     m_design->setEditStrategy(QSqlTableModel::OnManualSubmit);
     if (!m_design->select()) {
-        *error = m_design->lastError().text();
+        *error = sqlfailure::reason(m_design->lastError());
         return false;
     }
     m_vwork = new WorkListModel(db, this);
     m_vwork->setEngine(m_engine.get());
     if (!m_vwork->setTable(QStringLiteral("P_vWork")) || !m_vwork->refresh()) {
-        *error = m_vwork->lastError().text();
+        *error = sqlfailure::reason(m_vwork->lastError());
         return false;
     }
     m_work = new Enrolments(db, m_engine.get(), [] {
@@ -126,7 +136,7 @@ bool TDm::openQAskCh(const QString& sql, QString* error)
     m_askCh->setQuery(sql, OstreloPasturaCon());
     if (m_askCh->lastError().isValid()) {
         if (error)
-            *error = m_askCh->lastError().text();
+            *error = sqlfailure::reason(m_askCh->lastError());
         return false;
     }
     return true;

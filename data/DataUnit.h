@@ -43,6 +43,8 @@ public:
     // Closes QAskCh, gives it a new text and opens it; false with the engine's text on failure.
     bool openQAskCh(const QString& sql, QString* error = nullptr);
     QString QAskChSql() const { return m_askChSql; }
+    // The design-time text of QAskCh, its texts quoted for the engine.
+    static QString defaultAskCh(const Engine& engine);
 
     // Sp1: recomputes the due dates and days in treatment with today's solar date.
     bool Sp1(const QString& today, QString* error = nullptr);

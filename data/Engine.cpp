@@ -6,9 +6,25 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QRegularExpression>
+#include <QSqlField>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace {
+
+// One value of an ODBC connection text, quoted where the text's own characters would cut it.
+QString odbcValue(const QString& value, bool alwaysBraced = false)
+{
+    const bool needsBraces = alwaysBraced || value.contains(u';') || value.contains(u'{') ||
+                             value.contains(u'}') || value.contains(u'=') ||
+                             (!value.isEmpty() && (value.front().isSpace() || value.back().isSpace()));
+    if (!needsBraces)
+        return value;
+    QString inner = value;
+    inner.replace(u'}', QStringLiteral("}}"));
+    return u'{' + inner + u'}';
+}
 
 class SqliteEngine final : public Engine
 {
@@ -19,6 +35,7 @@ public:
     }
 
     QString name() const override { return QStringLiteral("sqlite"); }
+    sqltext::TextLiterals textLiterals() const override { return sqltext::TextLiterals::Plain; }
 
     QString pathOf(const QString& database) const
     {
@@ -76,6 +93,22 @@ public:
         return sqliteproc::computeDis(db, today, error);
     }
 
+    // SQLite keeps no width, only the declared type: "VARCHAR(100)" gives 100.
+    int textWidth(const QSqlDatabase& db, const QString& table, const QString& column) const override
+    {
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("PRAGMA table_info(") + table + u')'))
+            return 0;
+        while (query.next()) {
+            if (query.value(1).toString().compare(column, Qt::CaseInsensitive) != 0)
+                continue;
+            const QRegularExpressionMatch width =
+                QRegularExpression(QStringLiteral("\\(\\s*(\\d+)\\s*\\)")).match(query.value(2).toString());
+            return width.hasMatch() ? width.captured(1).toInt() : 0;
+        }
+        return 0;
+    }
+
 private:
     QString m_folder;
 };
@@ -84,15 +117,15 @@ class SqlServerEngine final : public Engine
 {
 public:
     QString name() const override { return QStringLiteral("sqlserver"); }
+    // Persian texts must arrive whatever the database's default collation is.
+    sqltext::TextLiterals textLiterals() const override { return sqltext::TextLiterals::National; }
 
     bool open(const QString& connectionName, const ConnectionValues& values, QString* error) override
     {
         const QString driver = qEnvironmentVariable("VETRILO_ODBC_DRIVER", QStringLiteral("ODBC Driver 18 for SQL Server"));
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), connectionName);
-        db.setDatabaseName(QStringLiteral("DRIVER={%1};SERVER=%2;DATABASE=%3;TrustServerCertificate=yes")
-                               .arg(driver, values.server, values.database));
-        db.setUserName(values.userName);
-        db.setPassword(values.password);
+        // The user name and password go in the text: Qt's driver appends its own ones unquoted.
+        db.setDatabaseName(odbcConnectionText(driver, values));
         db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=10;SQL_ATTR_CONNECTION_TIMEOUT=10"));
         if (!db.open()) {
             *error = db.lastError().text();
@@ -140,6 +173,12 @@ public:
 
 } // namespace
 
+int Engine::textWidth(const QSqlDatabase& db, const QString& table, const QString& column) const
+{
+    const int length = db.record(table).field(column).length();
+    return length > 0 ? length : 0;
+}
+
 QString Engine::limited(const QString& select, int count, int offset) const
 {
     return limitedWithLimit(select, count, offset);
@@ -149,6 +188,14 @@ QString Engine::limitedWithLimit(const QString& select, int count, int offset)
 {
     return select + QStringLiteral(" LIMIT %1").arg(count) +
            (offset > 0 ? QStringLiteral(" OFFSET %1").arg(offset) : QString());
+}
+
+QString Engine::odbcConnectionText(const QString& driver, const ConnectionValues& values)
+{
+    return QStringLiteral("DRIVER=") + odbcValue(driver, true) + QStringLiteral(";SERVER=") +
+           odbcValue(values.server) + QStringLiteral(";DATABASE=") + odbcValue(values.database) +
+           QStringLiteral(";UID=") + odbcValue(values.userName) + QStringLiteral(";PWD=") +
+           odbcValue(values.password) + QStringLiteral(";TrustServerCertificate=yes");
 }
 
 std::unique_ptr<Engine> Engine::forServer(const QString& server)

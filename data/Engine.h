@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/ConnectionSettings.h"
+#include "services/SqlText.h"
 
 #include <QSqlDatabase>
 #include <memory>
@@ -17,6 +18,9 @@ public:
     static std::unique_ptr<Engine> forServer(const QString& server);
 
     virtual QString name() const = 0;
+    // How text values are written into this engine's SQL.
+    virtual sqltext::TextLiterals textLiterals() const = 0;
+    QString quoted(const QString& value) const { return sqltext::quoted(value, textLiterals()); }
     // Opens a named connection with the values; false with the driver's text.
     virtual bool open(const QString& connectionName, const ConnectionValues& values, QString* error) = 0;
     // The register check: whether the server holds a database of that name.
@@ -25,6 +29,8 @@ public:
     virtual bool procedureReady(const QSqlDatabase& db, QString* error) = 0;
     // Runs the procedure with today's solar date.
     virtual bool computeDis(const QSqlDatabase& db, const QString& today, QString* error) = 0;
+    // The most characters a text column takes as the schema declares it; 0 when it sets none.
+    virtual int textWidth(const QSqlDatabase& db, const QString& table, const QString& column) const;
     // The name under which the engine finds a table that the suite's routines name with its owner
     // ("Dbo.Info"): SQLite has no owners, so the owner is dropped there.
     virtual QString tableName(const QString& ownedName) const { return ownedName; }
@@ -32,4 +38,9 @@ public:
     virtual QString limited(const QString& select, int count, int offset) const;
     // The LIMIT form, which SQLite and most engines take.
     static QString limitedWithLimit(const QString& select, int count, int offset);
+
+    // The ODBC connection text for a SQL Server, user name and password included. A value that
+    // holds ";", "{", "}" or "=", or starts or ends with white space, is put in braces with every
+    // inner "}" doubled (the ODBC rule); any other value is written bare.
+    static QString odbcConnectionText(const QString& driver, const ConnectionValues& values);
 };

@@ -80,6 +80,7 @@ Enrolments::Enrolments(const QSqlDatabase& db, Engine* engine, std::function<QSt
     : QObject(parent)
     , m_db(db)
     , m_engine(engine)
+    , m_literals(engine ? engine->textLiterals() : sqltext::TextLiterals::Plain)
     , m_today(std::move(today))
 {
 }
@@ -88,27 +89,27 @@ Enrolments::~Enrolments() = default;
 
 // ---------------------------------------------------------------- statements
 
-QString Enrolments::entryLevelStatement(const QString& proName, const QString& level)
+QString Enrolments::entryLevelStatement(const QString& proName, const QString& level) const
 {
-    return QStringLiteral("SELECT P1.PDays, P1.PAct AS CAct, P2.PAct AS NAct ,P2.PDays NDays FROM  P_ProtocolDesign P1 LEFT OUTER JOIN P_ProtocolDesign P2 ON P1.ProName = P2.ProName AND P1.PLevel + 1 = P2.PLevel Where P1.ProName=") + sqltext::quoted(proName) + QStringLiteral(" and P1.PLevel=") + level;
+    return QStringLiteral("SELECT P1.PDays, P1.PAct AS CAct, P2.PAct AS NAct ,P2.PDays NDays FROM  P_ProtocolDesign P1 LEFT OUTER JOIN P_ProtocolDesign P2 ON P1.ProName = P2.ProName AND P1.PLevel + 1 = P2.PLevel Where P1.ProName=") + quoted(proName) + QStringLiteral(" and P1.PLevel=") + level;
 }
 
-QString Enrolments::nextLevelStatement(const QString& proName, int currentLevel)
+QString Enrolments::nextLevelStatement(const QString& proName, int currentLevel) const
 {
     // The condition on P2 asks for both levels after the current one.
-    return QStringLiteral("SELECT P1.PDays, P1.PAct AS CAct, P2.PAct AS NAct ,P2.PDays NDays,P2.PLevel FROM  P_ProtocolDesign P1 LEFT OUTER JOIN P_ProtocolDesign P2 ON P1.ProName = P2.ProName AND P1.PLevel + 1 = P2.PLevel Where P1.ProName=") + sqltext::quoted(proName) + QStringLiteral(" and P2.PLevel-1=") +
+    return QStringLiteral("SELECT P1.PDays, P1.PAct AS CAct, P2.PAct AS NAct ,P2.PDays NDays,P2.PLevel FROM  P_ProtocolDesign P1 LEFT OUTER JOIN P_ProtocolDesign P2 ON P1.ProName = P2.ProName AND P1.PLevel + 1 = P2.PLevel Where P1.ProName=") + quoted(proName) + QStringLiteral(" and P2.PLevel-1=") +
            QString::number(currentLevel + 1);
 }
 
-QString Enrolments::openEnrolmentStatement(const QString& body)
+QString Enrolments::openEnrolmentStatement(const QString& body) const
 {
-    return QStringLiteral("Select ProId from P_VWork Where Body=") + sqltext::quoted(body) +
+    return QStringLiteral("Select ProId from P_VWork Where Body=") + quoted(body) +
            QStringLiteral(" And (POutDate ='' Or POutDate Is Null)");
 }
 
-QString Enrolments::openCountStatement(const QString& serial)
+QString Enrolments::openCountStatement(const QString& serial) const
 {
-    return QStringLiteral("Select * From P_Work Where ( Ltrim(RTrim(POutDate))='' Or PoutDate Is Null )and Serial=") + sqltext::quoted(serial);
+    return QStringLiteral("Select * From P_Work Where ( Ltrim(RTrim(POutDate))='' Or PoutDate Is Null )and Serial=") + quoted(serial);
 }
 
 QString Enrolments::cowStatement(const QString& body) const
@@ -223,13 +224,35 @@ int Enrolments::openEnrolmentCount(const QString& serial, QString* error) const
 
 // ---------------------------------------------------------------- reading
 
+QString Enrolments::readStatement()
+{
+    return QStringLiteral("SELECT ProID, ProName, Serial, PCurLevel, PInDate, PDoc, StartCurActDate, "
+                          "PLastAct, PNextAct, NextLvlDays, NextLvlDate, POutDate, POutResone "
+                          "FROM P_Work WHERE ProID = ?");
+}
+
+QString Enrolments::insertStatement()
+{
+    return QStringLiteral("INSERT INTO P_Work (ProName, Serial, PCurLevel, PInDate, PDoc, "
+                          "StartCurActDate, PLastAct, PNextAct, NextLvlDays, POutDate, POutResone) "
+                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+}
+
+QString Enrolments::updateStatement(const QStringList& columns, const QString& condition)
+{
+    QStringList assignments;
+    for (const QString& column : columns)
+        assignments.append(column + QStringLiteral(" = ?"));
+    return QStringLiteral("UPDATE ") + kTable + QStringLiteral(" SET ") + assignments.join(QStringLiteral(", ")) +
+           QStringLiteral(" WHERE ") + kKey + QStringLiteral(" = ?") +
+           (condition.isEmpty() ? QString() : QStringLiteral(" AND ") + condition);
+}
+
 bool Enrolments::read(qint64 proId, Enrolment* enrolment, QString* error) const
 {
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT ProID, ProName, Serial, PCurLevel, PInDate, PDoc, StartCurActDate, "
-                                 "PLastAct, PNextAct, NextLvlDays, NextLvlDate, POutDate, POutResone "
-                                 "FROM P_Work WHERE ProID = ?"));
+    query.prepare(readStatement());
     query.addBindValue(proId);
     if (!onFirstRow(query, QString(), error))
         return false;
@@ -362,14 +385,12 @@ Enrolments::Result Enrolments::writeFields(qint64 proId, const Fields& fields, c
     for (const auto& field : fields) {
         if (!isColumn(field.first))
             return failed(QStringLiteral("no column ") + field.first + QStringLiteral(" to write in ") + kTable);
-        assignments.append(field.first + QStringLiteral(" = ?"));
+        assignments.append(field.first);
     }
     if (assignments.isEmpty())
         return {Status::Done, QString(), proId};
     QSqlQuery query(m_db);
-    if (!query.prepare(QStringLiteral("UPDATE ") + kTable + QStringLiteral(" SET ") +
-                       assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + kKey +
-                       QStringLiteral(" = ?") + (condition.isEmpty() ? QString() : QStringLiteral(" AND ") + condition)))
+    if (!query.prepare(updateStatement(assignments, condition)))
         return failed(query.lastError().text());
     for (const auto& field : fields)
         query.addBindValue(field.second);
@@ -401,9 +422,7 @@ Enrolments::Result Enrolments::enter(const QString& proName, const QString& seri
 
     QSqlQuery query(m_db);
     // The entered level's own days: the day-count procedure counts from the start of this level.
-    if (!query.prepare(QStringLiteral("INSERT INTO P_Work (ProName, Serial, PCurLevel, PInDate, PDoc, "
-                                      "StartCurActDate, PLastAct, PNextAct, NextLvlDays, POutDate, POutResone) "
-                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+    if (!query.prepare(insertStatement()))
         return failed(query.lastError().text());
     for (const QVariant& value : QVariantList{proName, serial, step.level, inDate, doctor, inDate, step.action,
                                               step.nextAction, step.days, QString(), QString()})

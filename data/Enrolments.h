@@ -87,12 +87,17 @@ public:
                QObject* parent = nullptr);
     ~Enrolments() override;
 
-    // The SQL texts of the lookups, as the trace file shows them.
-    static QString entryLevelStatement(const QString& proName, const QString& level);
-    static QString nextLevelStatement(const QString& proName, int currentLevel);
-    static QString openEnrolmentStatement(const QString& body);
-    static QString openCountStatement(const QString& serial);
+    // The SQL texts of the lookups, as the trace file shows them, texts quoted for the engine.
+    QString entryLevelStatement(const QString& proName, const QString& level) const;
+    QString nextLevelStatement(const QString& proName, int currentLevel) const;
+    QString openEnrolmentStatement(const QString& body) const;
+    QString openCountStatement(const QString& serial) const;
     QString cowStatement(const QString& body) const;
+    // The prepared statements of reading, storing and changing an enrolment (values bound as ?).
+    static QString readStatement();
+    static QString insertStatement();
+    // Sets the columns of the row with the key, when the condition (a fixed text of ours) holds.
+    static QString updateStatement(const QStringList& columns, const QString& condition);
     QString levelActionStatement(const QString& proName, int level) const;
     // The work list's row of one enrolment, whatever the list's filter.
     static QString viewRowStatement(qint64 proId);
@@ -188,10 +193,11 @@ private:
     Result failed(const QString& reason) const;
     Result writeFields(qint64 proId, const Fields& fields, const QString& condition);
     bool isColumn(const QString& name) const;
-    QString quoted(const QString& value) const { return sqltext::quoted(value); }
+    QString quoted(const QString& value) const { return sqltext::quoted(value, m_literals); }
 
     QSqlDatabase m_db;
     Engine* m_engine;
+    sqltext::TextLiterals m_literals;
     std::function<QString()> m_today;
     int m_runDepth = 0;
     bool m_runWrote = false;

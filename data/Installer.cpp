@@ -9,35 +9,53 @@ namespace installer {
 
 QString executerListLine() { return QStringLiteral("كنترل دام در پروتكل=Vetrilo.exe"); }
 
-void addToExecuterList(const QString& folder)
+bool addToExecuterList(const QString& folder, QString* failedFile, QString* error)
 {
     const QString marker = folder + QStringLiteral("P_Install");
     const QString list = folder + QStringLiteral("Executer.List");
     if (QFile::exists(marker) || !QFile::exists(list))
-        return;
+        return true;
     QStringList lines;
     if (!textfile::readLines(list, &lines))
-        return;
+        return true;
     // The suite keeps its own entries in the first four lines.
     if (lines.size() >= 4)
         lines.insert(4, executerListLine());
     else
         lines.append(executerListLine());
-    if (!textfile::writeLines(list, lines))
-        return;
-    QFile markerFile(marker);
-    markerFile.open(QIODevice::WriteOnly);
+    // The marker is written only after the list: a list left without the line gets no marker.
+    QString failed;
+    if (!textfile::writeLines(list, lines, error))
+        failed = list;
+    else if (!textfile::writeBytes(marker, QByteArray(), error))
+        failed = marker;
+    if (failed.isEmpty())
+        return true;
+    if (failedFile)
+        *failedFile = failed;
+    return false;
 }
 
-bool runFirstRunInstallation(TTools& tools, const QString& folder)
+Outcome runFirstRunInstallation(TTools& tools, const QString& folder)
 {
     const QString script = folder + QStringLiteral("ProSetup.Cmd");
-    if (!QFile::exists(script) || tools.IsTableExist(QStringLiteral("P_ProtocolDesign")))
-        return false;
-    tools.DoScriptFromfile(QStringLiteral("نصب نرم افزار پروتكل"), script);
+    if (!QFile::exists(script))
+        return Outcome::NotNeeded;
+    bool checked = false;
+    const bool installed = tools.IsTableExist(QStringLiteral("P_ProtocolDesign"), &checked);
+    if (!checked)
+        return Outcome::CheckFailed;
+    if (installed)
+        return Outcome::NotNeeded;
+    bool damaged = false;
+    tools.DoScriptFromfile(QStringLiteral("نصب نرم افزار پروتكل"), script, &damaged);
+    if (damaged)
+        return Outcome::Damaged;
     QFile::remove(script);
-    addToExecuterList(folder);
-    return true;
+    QString failedFile, error;
+    if (!addToExecuterList(folder, &failedFile, &error))
+        tools.ShowWriteError(failedFile, error);
+    return Outcome::Installed;
 }
 
 } // namespace installer

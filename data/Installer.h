@@ -11,10 +11,20 @@ namespace installer {
 // The line the tool adds to the suite's program list.
 QString executerListLine();
 
-// The installation step; returns whether the script ran.
-bool runFirstRunInstallation(TTools& tools, const QString& programFolder);
+enum class Outcome
+{
+    NotNeeded,   // no script, or the tool's table is there
+    Installed,   // the script ran to its end (some batches may have failed) and was deleted
+    CheckFailed, // the table check itself failed: told to the user, the end asked for; nothing ran
+    Damaged,     // the script stopped at a damaged database file; it is kept for a later start
+};
 
-// Inserts the tool's line so that it becomes line 5; a shorter list gets it appended.
-void addToExecuterList(const QString& programFolder);
+// The installation step. It runs the script only when the check has answered that the table is
+// missing: a farm file that cannot even be checked gets nothing written to it.
+Outcome runFirstRunInstallation(TTools& tools, const QString& programFolder);
+
+// Inserts the tool's line so that it becomes line 5 (a shorter list gets it appended), then
+// writes the marker. False, with the file and the system's reason, when a write fails.
+bool addToExecuterList(const QString& programFolder, QString* failedFile = nullptr, QString* error = nullptr);
 
 } // namespace installer

@@ -2,6 +2,7 @@
 
 #include "calendar/Clock.h"
 #include "calendar/SolarDate.h"
+#include "data/SolarArithmetic.h"
 
 #include <QHash>
 #include <QSqlDriver>
@@ -12,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <memory>
 
 namespace sqliteproc {
 
@@ -23,51 +25,78 @@ void setError(QString* error, const QString& text)
         *error = text;
 }
 
-// Day numbers of the date texts seen on one connection, and date texts of day numbers. A work
-// list holds few distinct dates, and the calendar's conversions cost far more than a look-up.
+// Day numbers of the date texts seen on one connection, and date texts of day numbers, from the
+// server's arithmetic. A work list holds few distinct dates, and evaluating the arithmetic costs
+// far more than a look-up. One cache serves every function of a connection.
 class SolarCache
 {
 public:
-    std::optional<qint64> dayNumber(sqlite3_value* value)
+    bool isValid() const { return m_arithmetic.isValid(); }
+    QString error() const { return m_arithmetic.error(); }
+
+    // False when the arithmetic failed; its reason is error().
+    bool dayNumber(sqlite3_value* value, std::optional<qint64>* number)
     {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
-        const int size = sqlite3_value_bytes(value);
-        const QByteArray key = QByteArray::fromRawData(text, size);
-        const auto found = m_numbers.constFind(key);
-        if (found != m_numbers.cend())
-            return *found;
-        const auto number = solar::dayNumber(QString::fromUtf8(text, size));
-        if (m_numbers.size() >= kLimit)
-            m_numbers.clear();
-        m_numbers.insert(QByteArray(text, size), number);
-        return number;
+        // The look-up reads SQLite's bytes in place; a new entry keeps a copy.
+        const QByteArray text = QByteArray::fromRawData(
+            reinterpret_cast<const char*>(sqlite3_value_text(value)), sqlite3_value_bytes(value));
+        return remembered(m_numbers, text, number,
+                          [this](const QByteArray& key, std::optional<qint64>* result) {
+                              return m_arithmetic.dayNumber(key, result);
+                          });
     }
 
-    // The text of a day number, or an empty array when the calendar has none.
-    const QByteArray& text(qint64 number)
+    // The text of a day number, empty when the calendar has none; false when the arithmetic
+    // failed.
+    bool text(qint64 number, QByteArray* text)
     {
-        const auto found = m_texts.constFind(number);
-        if (found != m_texts.cend())
-            return *found;
-        if (m_texts.size() >= kLimit)
-            m_texts.clear();
-        return *m_texts.insert(number, solar::fromDayNumber(number).toUtf8());
+        return remembered(m_texts, number, text,
+                          [this](qint64 key, QByteArray* result) { return m_arithmetic.text(key, result); });
     }
 
 private:
+    static QByteArray owned(const QByteArray& key) { return QByteArray(key.constData(), key.size()); }
+    static qint64 owned(qint64 key) { return key; }
+
+    template <class Key, class Value, class Compute>
+    static bool remembered(QHash<Key, Value>& memo, const Key& key, Value* value, Compute compute)
+    {
+        const auto found = memo.constFind(key);
+        if (found != memo.cend()) {
+            *value = *found;
+            return true;
+        }
+        const Key kept = owned(key);
+        if (!compute(kept, value))
+            return false;
+        if (memo.size() >= kLimit)
+            memo.clear();
+        memo.insert(kept, *value);
+        return true;
+    }
+
     static constexpr qsizetype kLimit = 100000;
+    SolarArithmetic m_arithmetic;
     QHash<QByteArray, std::optional<qint64>> m_numbers;
     QHash<qint64, QByteArray> m_texts;
 };
 
+using SharedCache = std::shared_ptr<SolarCache>;
+
 SolarCache& cacheOf(sqlite3_context* context)
 {
-    return *static_cast<SolarCache*>(sqlite3_user_data(context));
+    return **static_cast<SharedCache*>(sqlite3_user_data(context));
 }
 
-void deleteCache(void* cache)
+void releaseCache(void* cache)
 {
-    delete static_cast<SolarCache*>(cache);
+    delete static_cast<SharedCache*>(cache);
+}
+
+void resultError(sqlite3_context* context, const SolarCache& cache)
+{
+    const QByteArray reason = cache.error().toUtf8();
+    sqlite3_result_error(context, reason.constData(), int(reason.size()));
 }
 
 std::optional<qint64> wholeArgument(sqlite3_value* value)
@@ -94,8 +123,12 @@ void solarAddDays(sqlite3_context* context, int, sqlite3_value** argv)
         return;
     }
     SolarCache& cache = cacheOf(context);
-    const auto number = cache.dayNumber(argv[0]);
-    const QByteArray& text = number ? cache.text(*number + *days) : QByteArray();
+    std::optional<qint64> number;
+    QByteArray text;
+    if (!cache.dayNumber(argv[0], &number) || (number && !cache.text(*number + *days, &text))) {
+        resultError(context, cache);
+        return;
+    }
     if (text.isEmpty())
         sqlite3_result_null(context);
     else
@@ -109,8 +142,12 @@ void solarDaysBetween(sqlite3_context* context, int, sqlite3_value** argv)
         return;
     }
     SolarCache& cache = cacheOf(context);
-    const auto from = cache.dayNumber(argv[0]);
-    const auto to = from ? cache.dayNumber(argv[1]) : std::nullopt;
+    std::optional<qint64> from;
+    std::optional<qint64> to;
+    if (!cache.dayNumber(argv[0], &from) || (from && !cache.dayNumber(argv[1], &to))) {
+        resultError(context, cache);
+        return;
+    }
     if (from && to)
         sqlite3_result_int64(context, *to - *from);
     else
@@ -154,6 +191,11 @@ bool registerSolarFunctions(QSqlDatabase db, QString* error)
         setError(error, QStringLiteral("solar functions need an open SQLite connection"));
         return false;
     }
+    const auto cache = std::make_shared<SolarCache>();
+    if (!cache->isValid()) {
+        setError(error, cache->error());
+        return false;
+    }
     constexpr int pure = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
     struct Function
     {
@@ -170,10 +212,10 @@ bool registerSolarFunctions(QSqlDatabase db, QString* error)
         {"solar_today", 0, SQLITE_UTF8, solarToday, false},
     };
     for (const Function& f : functions) {
-        // SQLite owns the cache from here on, also when the registration fails.
+        // SQLite owns its share of the cache from here on, also when the registration fails.
         const int rc = sqlite3_create_function_v2(handle, f.name, f.arguments, f.flags,
-                                                  f.cached ? new SolarCache : nullptr, f.call, nullptr,
-                                                  nullptr, f.cached ? deleteCache : nullptr);
+                                                  f.cached ? new SharedCache(cache) : nullptr, f.call,
+                                                  nullptr, nullptr, f.cached ? releaseCache : nullptr);
         if (rc != SQLITE_OK) {
             setError(error, QStringLiteral("%1: %2").arg(QLatin1String(f.name),
                                                          QString::fromUtf8(sqlite3_errstr(rc))));

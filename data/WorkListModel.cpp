@@ -1,7 +1,5 @@
 #include "data/WorkListModel.h"
 
-#include "data/Engine.h"
-
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -13,6 +11,15 @@
 namespace {
 
 const QString kKeyField = QStringLiteral("ProID");
+
+// The work list reads its rows by their key: a view without it (or no view at all) cannot be shown.
+QSqlError keyMissing(const QString& view, const QString& engineReason)
+{
+    return QSqlError(QStringLiteral("ستون ") + kKeyField + QStringLiteral(" در ") + view +
+                         QStringLiteral(" پيدا نشد"),
+                     engineReason, QSqlError::StatementError);
+}
+
 // Pages kept in memory; beyond this the pages away from the one asked for are dropped.
 constexpr int kMaxPages = 128;
 
@@ -39,16 +46,19 @@ bool WorkListModel::setTable(const QString& viewName)
     m_table = viewName;
     m_record = m_db.record(viewName);
     m_keyColumn = m_record.indexOf(kKeyField);
-    for (int i = 0; i < m_record.count(); ++i)
+    QStringList fields;
+    for (int i = 0; i < m_record.count(); ++i) {
         m_record.setValue(i, QVariant());
+        fields.append(fieldName(i));
+    }
+    m_statements.setColumns(viewName, fields, m_keyColumn);
     m_pages.clear();
     m_count = 0;
     m_counted = true;
     ++m_generation;
     endResetModel();
     if (m_keyColumn < 0) {
-        m_lastError = QSqlError(QStringLiteral("The work list needs a view with the column ") + kKeyField,
-                                m_db.lastError().text(), QSqlError::StatementError);
+        m_lastError = keyMissing(viewName, m_db.lastError().text());
         return false;
     }
     m_lastError = QSqlError();
@@ -65,6 +75,7 @@ bool WorkListModel::applyFilter(const QString& text)
 bool WorkListModel::setFiltered(bool on)
 {
     m_filtered = on && !isBlank(m_filterText);
+    m_statements.setFilter(m_filtered ? m_filterText : QString());
     return refresh();
 }
 
@@ -73,34 +84,6 @@ bool WorkListModel::setFiltered(bool on)
 QString WorkListModel::fieldName(int column) const
 {
     return m_db.driver()->escapeIdentifier(m_record.fieldName(column), QSqlDriver::FieldName);
-}
-
-QString WorkListModel::fieldList() const
-{
-    QStringList names;
-    names.reserve(m_record.count());
-    for (int i = 0; i < m_record.count(); ++i)
-        names.append(fieldName(i));
-    return names.join(QStringLiteral(", "));
-}
-
-QString WorkListModel::fromClause() const
-{
-    return QStringLiteral(" FROM ") + m_table;
-}
-
-QString WorkListModel::whereClause(const QString& extra) const
-{
-    // The filter may come from a file that ends in a comment line: close its bracket on a new line.
-    if (!m_filtered)
-        return extra.isEmpty() ? QString() : QStringLiteral(" WHERE ") + extra;
-    return QStringLiteral(" WHERE (") + m_filterText + QStringLiteral("\n)") +
-           (extra.isEmpty() ? QString() : QStringLiteral(" AND ") + extra);
-}
-
-QString WorkListModel::limited(const QString& select, int count, int offset) const
-{
-    return m_engine ? m_engine->limited(select, count, offset) : Engine::limitedWithLimit(select, count, offset);
 }
 
 bool WorkListModel::readRows(const QString& statement, const QVariantList& bound, Page* rows,
@@ -130,11 +113,11 @@ bool WorkListModel::readRows(const QString& statement, const QVariantList& bound
     return true;
 }
 
-bool WorkListModel::countRows(const QString& condition, const QVariantList& bound, int* count,
+bool WorkListModel::countRows(const QString& statement, const QVariantList& bound, int* count,
                               QSqlError* error) const
 {
     Page rows;
-    if (!readRows(QStringLiteral("SELECT COUNT(*)") + fromClause() + whereClause(condition), bound, &rows, error))
+    if (!readRows(statement, bound, &rows, error))
         return false;
     *count = rows.isEmpty() || rows.first().isEmpty() ? 0 : rows.first().first().toInt();
     return true;
@@ -153,14 +136,10 @@ bool WorkListModel::refresh()
     QSqlError error;
     bool ok = false;
     if (m_table.isEmpty() || m_keyColumn < 0) {
-        error = QSqlError(QStringLiteral("The work list needs a view with the column ") + kKeyField, QString(),
-                          QSqlError::StatementError);
+        error = keyMissing(m_table, QString());
     } else {
         // Only the first page: the grid shows it before anything else is read.
-        ok = readRows(limited(QStringLiteral("SELECT ") + fieldList() + fromClause() + whereClause() +
-                                  QStringLiteral(" ORDER BY ") + keyName(),
-                              kPageSize),
-                      {}, &first, &error);
+        ok = readRows(m_statements.firstRows(kPageSize), {}, &first, &error);
     }
 
     beginResetModel();
@@ -188,7 +167,7 @@ void WorkListModel::countNow()
     int count = 0;
     QSqlError error;
     m_counted = true;
-    if (!countRows(QString(), {}, &count, &error)) {
+    if (!countRows(m_statements.count(), {}, &count, &error)) {
         // The rows read so far stay; the rest of the list cannot be reached.
         m_lastError = error;
         emit counted(m_count);
@@ -244,26 +223,17 @@ bool WorkListModel::loadPage(int page) const
             it = std::abs(it.key() - page) > 1 ? m_pages.erase(it) : std::next(it);
     }
 
-    const QString select = QStringLiteral("SELECT ") + fieldList() + fromClause();
-    const QString key = keyName();
     Page rows;
     bool ok = false;
     const auto previous = m_pages.constFind(page - 1);
     const auto next = m_pages.constFind(page + 1);
     if (previous != m_pages.constEnd() && !previous->isEmpty() && !keyOf(previous->last()).isNull()) {
-        ok = readRows(
-            limited(select + whereClause(key + QStringLiteral(" > ?")) + QStringLiteral(" ORDER BY ") + key,
-                    wanted),
-            {keyOf(previous->last())}, &rows, nullptr);
+        ok = readRows(m_statements.rowsAfterKey(wanted), {keyOf(previous->last())}, &rows, nullptr);
     } else if (next != m_pages.constEnd() && !next->isEmpty() && !keyOf(next->first()).isNull()) {
-        ok = readRows(limited(select + whereClause(key + QStringLiteral(" < ?")) + QStringLiteral(" ORDER BY ") +
-                                  key + QStringLiteral(" DESC"),
-                              wanted),
-                      {keyOf(next->first())}, &rows, nullptr);
+        ok = readRows(m_statements.rowsBeforeKey(wanted), {keyOf(next->first())}, &rows, nullptr);
         std::reverse(rows.begin(), rows.end());
     } else {
-        ok = readRows(limited(select + whereClause() + QStringLiteral(" ORDER BY ") + key, wanted, first), {},
-                      &rows, nullptr);
+        ok = readRows(m_statements.rowsAt(first, wanted), {}, &rows, nullptr);
     }
     // Rows that vanished since the count show empty until the next refresh.
     while (rows.size() < wanted)
@@ -339,22 +309,14 @@ bool WorkListModel::loadPageAround(int row, const QVariant& key)
         return true;
     const int first = page * kPageSize;
     const int wanted = std::min(kPageSize, m_count - first);
-    const QString select = QStringLiteral("SELECT ") + fieldList() + fromClause();
-    const QString keyField = keyName();
     Page before;
     Page from;
     bool ok = true;
     if (row > first) {
-        ok = readRows(limited(select + whereClause(keyField + QStringLiteral(" < ?")) + QStringLiteral(" ORDER BY ") +
-                                  keyField + QStringLiteral(" DESC"),
-                              row - first),
-                      {key}, &before, nullptr);
+        ok = readRows(m_statements.rowsBeforeKey(row - first), {key}, &before, nullptr);
         std::reverse(before.begin(), before.end());
     }
-    ok = ok && readRows(limited(select + whereClause(keyField + QStringLiteral(" >= ?")) +
-                                    QStringLiteral(" ORDER BY ") + keyField,
-                                wanted - (row - first)),
-                        {key}, &from, nullptr);
+    ok = ok && readRows(m_statements.rowsFromKey(wanted - (row - first)), {key}, &from, nullptr);
     if (!ok || before.size() != row - first)
         return loadPage(page);
     before.append(from);
@@ -369,11 +331,7 @@ QVariant WorkListModel::locate(const QString& column, const QVariant& value)
         return QVariant();
     Page rows;
     QSqlError error;
-    if (!readRows(limited(QStringLiteral("SELECT ") + keyName() + fromClause() +
-                              whereClause(fieldName(col) + QStringLiteral(" = ?")) + QStringLiteral(" ORDER BY ") +
-                              keyName(),
-                          1),
-                  {value}, &rows, &error)) {
+    if (!readRows(m_statements.keyWhere(fieldName(col)), {value}, &rows, &error)) {
         m_lastError = error;
         return QVariant();
     }
@@ -384,15 +342,10 @@ int WorkListModel::rowOf(const QVariant& key)
 {
     if (key.isNull() || m_keyColumn < 0)
         return -1;
-    const QString keyField = keyName();
     Page rows;
     QSqlError error;
     // Only an enrolment that passes the filter has a row.
-    if (!readRows(limited(QStringLiteral("SELECT ") + keyField + fromClause() +
-                              whereClause(keyField + QStringLiteral(" = ?")) + QStringLiteral(" ORDER BY ") +
-                              keyField,
-                          1),
-                  {key}, &rows, &error)) {
+    if (!readRows(m_statements.keyOfKey(), {key}, &rows, &error)) {
         m_lastError = error;
         return -1;
     }
@@ -408,16 +361,12 @@ int WorkListModel::rowOf(const QVariant& key)
     const QVariant firstKey = keyAt(0);
     if (numeric && !firstKey.isNull()) {
         Page last;
-        if (readRows(limited(QStringLiteral("SELECT ") + keyField + fromClause() + whereClause() +
-                                 QStringLiteral(" ORDER BY ") + keyField + QStringLiteral(" DESC"),
-                             1),
-                     {}, &last, nullptr) &&
-            !last.isEmpty())
+        if (readRows(m_statements.lastKey(), {}, &last, nullptr) && !last.isEmpty())
             fromEnd = last.first().first().toDouble() - wantedKey < wantedKey - firstKey.toDouble();
     }
     int counted = 0;
-    if (!countRows(keyField + (fromEnd ? QStringLiteral(" >= ?") : QStringLiteral(" < ?")), {key}, &counted,
-                   &error)) {
+    const QString counting = fromEnd ? m_statements.countFromKey() : m_statements.countBeforeKey();
+    if (!countRows(counting, {key}, &counted, &error)) {
         m_lastError = error;
         return -1;
     }
@@ -441,8 +390,7 @@ QVariantList WorkListModel::columnValues(const QString& column) const
         return values;
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT ") + fieldName(col) + fromClause() + whereClause() +
-                    QStringLiteral(" ORDER BY ") + keyName()))
+    if (!query.exec(m_statements.columnValues(fieldName(col))))
         return values;
     while (query.next())
         values.append(query.value(0));

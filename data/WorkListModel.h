@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/WorkListStatements.h"
+
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
@@ -31,7 +33,7 @@ public:
     ~WorkListModel() override;
 
     // The engine's paging syntax; without one the list pages with LIMIT.
-    void setEngine(const Engine* engine) { m_engine = engine; }
+    void setEngine(const Engine* engine) { m_statements.setEngine(engine); }
 
     // Reads the view's columns (no rows); false when it has no column ProID.
     bool setTable(const QString& viewName);
@@ -89,15 +91,9 @@ private:
     using Row = QList<QVariant>;
     using Page = QList<Row>;
 
-    QString fieldList() const;
     QString fieldName(int column) const;
-    QString keyName() const { return fieldName(m_keyColumn); }
-    // " WHERE (filter)" with the extra condition, or the condition alone.
-    QString whereClause(const QString& extra = QString()) const;
-    QString fromClause() const;
-    QString limited(const QString& select, int count, int offset = 0) const;
     bool readRows(const QString& statement, const QVariantList& bound, Page* rows, QSqlError* error) const;
-    bool countRows(const QString& condition, const QVariantList& bound, int* count, QSqlError* error) const;
+    bool countRows(const QString& statement, const QVariantList& bound, int* count, QSqlError* error) const;
     const Row* rowAt(int row) const;
     bool loadPage(int page) const;
     bool loadPageAround(int row, const QVariant& key);
@@ -105,7 +101,7 @@ private:
     void countNow();
 
     QSqlDatabase m_db;
-    const Engine* m_engine = nullptr;
+    WorkListStatements m_statements;
     QString m_table;
     QSqlRecord m_record;
     int m_keyColumn = -1;

@@ -1,5 +1,6 @@
 #include "group/MessageBoardUnit.h"
 
+#include "group/BoardLines.h"
 #include "group/BusyIndicator.h"
 #include "platform/Platform.h"
 #include "services/BoxStack.h"
@@ -58,29 +59,6 @@ QString fileDialogFilter(const QString& pairs)
     return filters.join(QStringLiteral(";;"));
 }
 
-
-// The pieces of a value: at most kRowWidth characters in the first; each later one runs up to
-// and including the first blank at or after position kRowWidth, or to the end.
-QStringList splitValue(const QString& value)
-{
-    const qsizetype limit = TMessageBoardForm::kRowWidth;
-    if (value.size() <= limit)
-        return {value};
-    QStringList pieces{value.left(limit)};
-    QString rest = value.mid(limit);
-    while (!rest.isEmpty()) {
-        qsizetype length = rest.size();
-        if (rest.size() > limit) {
-            const qsizetype blank = rest.indexOf(u' ', limit - 1);
-            if (blank >= 0)
-                length = blank + 1;
-        }
-        pieces.append(rest.left(length));
-        rest.remove(0, length);
-    }
-    return pieces;
-}
-
 // Draws the one grid line of the list: between the key and the value column, on whichever side
 // the key column has its neighbour.
 class ColumnLineDelegate final : public QStyledItemDelegate
@@ -129,18 +107,6 @@ void BoardRowModel::clear()
     endResetModel();
 }
 
-QString BoardRowModel::keyOf(const QString& line)
-{
-    const qsizetype eq = line.indexOf(u'=');
-    return eq < 0 ? line : line.left(eq);
-}
-
-QString BoardRowModel::valueOf(const QString& line)
-{
-    const qsizetype eq = line.indexOf(u'=');
-    return eq < 0 ? QString() : line.mid(eq + 1);
-}
-
 int BoardRowModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_lines.size());
@@ -158,7 +124,7 @@ QVariant BoardRowModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
     const QString& line = m_lines.at(index.row());
-    return index.column() == KeyColumn ? keyOf(line) : valueOf(line);
+    return index.column() == KeyColumn ? boardlines::keyOf(line) : boardlines::valueOf(line);
 }
 
 QVariant BoardRowModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -297,7 +263,7 @@ void TMessageBoardForm::PostThisMessage(const QString& key, const QString& value
 {
     if (!isVisible())
         show();
-    const QStringList pieces = splitValue(value);
+    const QStringList pieces = boardlines::splitValue(value);
     QStringList lines;
     lines.reserve(pieces.size());
     for (qsizetype i = 0; i < pieces.size(); ++i)

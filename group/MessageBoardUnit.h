@@ -12,9 +12,8 @@ class QLabel;
 class QPushButton;
 class QTableView;
 
-// The board's rows. Each row is kept as one line, key "=" value, and split back into its two
-// columns at the first "=" when shown or saved; a key that itself holds "=" therefore loses
-// its tail to the value. Rows are only appended, or removed all at once.
+// The board's rows, each kept as one line, key "=" value, and shown in two columns (see
+// group/BoardLines.h). Rows are only appended, or removed all at once.
 class BoardRowModel final : public QAbstractTableModel
 {
     Q_OBJECT
@@ -32,9 +31,6 @@ public:
     void append(const QStringList& lines);
     void clear();
     const QStringList& lines() const { return m_lines; }
-
-    static QString keyOf(const QString& line);
-    static QString valueOf(const QString& line);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -60,8 +56,7 @@ class TMessageBoardForm final : public QDialog, public LogBoard
     Q_DISABLE_COPY_MOVE(TMessageBoardForm)
 
 public:
-    // A value longer than this is carried on under the key kContinuationKey.
-    static constexpr int kRowWidth = 70;
+    // A value longer than boardlines::kRowWidth is carried on under the key kContinuationKey.
     static const QString kContinuationKey;
 
     explicit TMessageBoardForm(QWidget* parent = nullptr);

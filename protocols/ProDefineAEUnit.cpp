@@ -1,6 +1,7 @@
 #include "protocols/ProDefineAEUnit.h"
 
-#include "services/SqlText.h"
+#include "protocols/LevelStore.h"
+#include "services/ToolsUnit.h"
 #include "services/WindowLook.h"
 
 #include <QComboBox>
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlTableModel>
 #include <QVBoxLayout>
 
 namespace {
@@ -24,28 +24,9 @@ const QString kActionLabel = QStringLiteral("عمل");
 const QString kOkCaption = QStringLiteral("قبول");
 const QString kCancelCaption = QStringLiteral("انصراف");
 
-const QString kProName = QStringLiteral("ProName");
-const QString kPLevel = QStringLiteral("PLevel");
-const QString kPDays = QStringLiteral("PDays");
-const QString kPAct = QStringLiteral("PAct");
-
 constexpr int kNameWidth = 200;
 constexpr int kNumberWidth = 64;
 constexpr int kActionWidth = 320;
-
-// A level or day count as the table takes it: a whole number, blanks around it allowed.
-bool isNumberText(const QString& text) { return sqltext::isWholeNumber(text.trimmed()); }
-
-QString fieldText(const QSqlTableModel* model, int row, const QString& field)
-{
-    const QVariant value = model->data(model->index(row, model->fieldIndex(field)));
-    return value.isNull() ? QString() : value.toString();
-}
-
-void setField(QSqlTableModel* model, int row, const QString& field, const QVariant& value)
-{
-    model->setData(model->index(row, model->fieldIndex(field)), value);
-}
 
 } // namespace
 
@@ -90,17 +71,7 @@ TProDefineAEForm::TProDefineAEForm(QWidget* parent)
     }
     fields->setColumnStretch(1, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
-    buttons->addStretch(1);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(fields);
-    layout->addSpacing(8);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    ui::layOutDialog(this, fields, m_ok, m_cancel);
 
     setTabOrder(m_name, m_level);
     setTabOrder(m_level, m_days);
@@ -125,22 +96,24 @@ TProDefineAEForm::~TProDefineAEForm()
 
 TProDefineAEForm* TProDefineAEForm::instance() { return g_instance; }
 
-int TProDefineAEForm::execOnRow(QSqlTableModel* model, int row)
+int TProDefineAEForm::execOn(const LevelStore& store, TypedLevel* level)
 {
-    m_name->setEditText(fieldText(model, row, kProName));
-    m_level->setText(fieldText(model, row, kPLevel));
-    m_days->setText(fieldText(model, row, kPDays));
-    m_action->setText(fieldText(model, row, kPAct));
+    m_name->setEditText(level->proName);
+    m_level->setText(level->level);
+    m_days->setText(level->days);
+    m_action->setText(level->action);
 
+    m_store = &store;
     const int result = exec();
-    if (result != Accepted)
-        return result;
-    // Button1Click let only whole numbers through to the two number columns.
-    setField(model, row, kProName, m_name->currentText());
-    setField(model, row, kPLevel, m_level->text().trimmed().toInt());
-    setField(model, row, kPDays, m_days->text().trimmed().toInt());
-    setField(model, row, kPAct, m_action->text());
+    m_store = nullptr;
+    if (result == Accepted)
+        *level = typed();
     return result;
+}
+
+TypedLevel TProDefineAEForm::typed() const
+{
+    return {m_name->currentText(), m_level->text(), m_days->text(), m_action->text()};
 }
 
 void TProDefineAEForm::FormShow()
@@ -162,16 +135,34 @@ void TProDefineAEForm::Button1Click()
             return;
         }
     }
-    // The number columns would take any text (SQLite stores 'abc' in an INTEGER column), and
-    // the next-level lookups add 1 to the level: nothing but a whole number may go there.
-    for (QLineEdit* edit : {m_level, m_days}) {
-        if (!isNumberText(edit->text())) {
-            edit->setFocus(Qt::OtherFocusReason);
+    // The rules of the levels: say why and keep the focus in the field at fault.
+    const LevelStore::Result checked = m_store ? m_store->check(typed()) : LevelStore::Result{};
+    if (!checked.ok()) {
+        TTools::instance()->ShowMsg(checked.reason);
+        if (QLineEdit* edit = fieldEdit(checked.field)) {
+            (edit == m_name->lineEdit() ? static_cast<QWidget*>(m_name) : edit)->setFocus(Qt::OtherFocusReason);
             edit->selectAll();
-            return;
         }
+        return;
     }
     accept();
+}
+
+QLineEdit* TProDefineAEForm::fieldEdit(LevelStore::Field field) const
+{
+    switch (field) {
+    case LevelStore::Field::Name:
+        return m_name->lineEdit();
+    case LevelStore::Field::Level:
+        return m_level;
+    case LevelStore::Field::Days:
+        return m_days;
+    case LevelStore::Field::Action:
+        return m_action;
+    case LevelStore::Field::None:
+        break;
+    }
+    return nullptr;
 }
 
 void TProDefineAEForm::Button2Click() { reject(); }

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "protocols/LevelStore.h"
+
 #include <QDialog>
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSqlTableModel;
 
 // The level dialog: protocol name, level, day and action of one row of P_ProtocolDesign.
 // Created once at start and reused. The caller binds it to a row of the model; the row's values
@@ -21,9 +22,10 @@ public:
     ~TProDefineAEForm() override;
     static TProDefineAEForm* instance();
 
-    // Shows the dialog modally on the given row of model. On OK the four fields are written into
-    // that row; the caller stores or discards it. Returns the dialog's result.
-    int execOnRow(QSqlTableModel* model, int row);
+    // Shows the dialog modally with the level's four values. OK is taken only when the values
+    // pass the store's rules; the four texts are then written back into level, and the caller
+    // has the store write them. Returns the dialog's result.
+    int execOn(const LevelStore& store, TypedLevel* level);
 
     // Handlers.
     void FormShow();
@@ -42,6 +44,10 @@ public:
 private:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The four fields' texts as they stand.
+    TypedLevel typed() const;
+    // The edit of the field the store names (the name box's own edit); null for none.
+    QLineEdit* fieldEdit(LevelStore::Field field) const;
     // Enter moves on in tab order, Esc cancels; true when the key was used.
     bool fieldKeyPress(QKeyEvent* event);
 
@@ -51,4 +57,5 @@ private:
     QLineEdit* m_action = nullptr;   // DBEdit2
     QPushButton* m_ok = nullptr;     // Button1
     QPushButton* m_cancel = nullptr; // Button2
+    const LevelStore* m_store = nullptr;
 };

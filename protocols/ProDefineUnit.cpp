@@ -1,6 +1,7 @@
 #include "protocols/ProDefineUnit.h"
 
 #include "data/DataUnit.h"
+#include "protocols/LevelStore.h"
 #include "protocols/ProDefineAEUnit.h"
 #include "services/Dialogs.h"
 #include "services/SideBar.h"
@@ -39,19 +40,22 @@ const QString kEditLevel = QStringLiteral("اصلاح مرحله");
 const QString kNoNewLevel = QStringLiteral("-\r ");
 const QString kNewLevelIn = QStringLiteral("مرحله جديد در");
 const QString kBack = QStringLiteral("برگشت");
-const QString kTitle = QStringLiteral("تعريف پروتكل");
 const QString kAll = QStringLiteral("همه");
 const QString kEnd = QStringLiteral("خاتمه");
 const QString kNoteHead = QStringLiteral("آخرين مرحله با عنوان ");
 const QString kNoteTail = QStringLiteral(" تعريف شود");
 const QString kAskName = QStringLiteral("نام پروتكل جديد");
 const QString kDuplicateName = QStringLiteral("نام پروتكل تكراري است ");
-const QString kDuplicateLevel = QStringLiteral("خطا در ذخيره سازي . شماره مرحله تكراري است ");
+const QString kStoreFailed = QStringLiteral("خطا در ذخيره سازي مرحله");
+const QString kDeleteFailed = QStringLiteral("خطا در حذف مرحله");
+// Ctrl+Delete asks before a level is removed.
+const QString kDeleteQuestion = QStringLiteral("مرحله انتخاب شده حذف شود ؟");
 
 const QString kProName = QStringLiteral("ProName");
 const QString kPLevel = QStringLiteral("PLevel");
 const QString kPDays = QStringLiteral("PDays");
 const QString kPAct = QStringLiteral("PAct");
+const QString kKey = QStringLiteral("PDesignID");
 
 enum SideBarItem { NewProtocolItem = 0, NewLevelItem = 1, EditLevelItem = 2 };
 
@@ -103,6 +107,13 @@ public:
     }
 };
 
+// A value of the row as the level dialog shows it: the empty text for none.
+QString fieldText(const QSqlRecord& row, const QString& field)
+{
+    const QVariant value = row.value(field);
+    return value.isNull() ? QString() : value.toString();
+}
+
 QSqlTableModel* designModel()
 {
     TDm* dm = TDm::instance();
@@ -127,8 +138,8 @@ struct TProDefineForm::Private
         QSqlTableModel* table = designModel();
         if (!table || titles->sourceModel() == table)
             return table;
-        // Rows are stored only when this window says so: a row stays pending while the level
-        // dialog is open and is then either stored or discarded.
+        // The grid only reads: the levels are written through the level store, and the table
+        // is read anew after each write.
         table->setEditStrategy(QSqlTableModel::OnManualSubmit);
         titles->setSourceModel(table);
         layoutColumns();
@@ -162,7 +173,7 @@ TProDefineForm::TProDefineForm(QWidget* parent)
 {
     g_instance = this;
     setObjectName(QStringLiteral("ProDefineForm"));
-    setWindowTitle(kTitle);
+    // No caption of its own: the window system shows the program's name.
     setModal(true);
     setLayoutDirection(Qt::RightToLeft);
     setFont(ui::windowFont(font()));
@@ -266,12 +277,6 @@ TProDefineForm::~TProDefineForm()
 
 TProDefineForm* TProDefineForm::instance() { return g_instance; }
 
-QString TProDefineForm::deleteQuestion()
-{
-    // The grid's own confirmation text; it is not one of the tool's Persian messages.
-    return QStringLiteral("Delete record?");
-}
-
 void TProDefineForm::showFor(QTabBar* mainTabs)
 {
     d->mainTabs = mainTabs;
@@ -304,7 +309,7 @@ void TProDefineForm::PrNamesTabChange()
         const QString name = d->tabs->tabText(tab);
         d->bar->setItemEnabled(NewLevelItem, true);
         d->bar->setCaption(NewLevelItem, kNewLevelIn + name);
-        filter = QStringLiteral("ProName=") + sqltext::quoted(name);
+        filter = sqltext::protocolCondition(name, TTools::instance()->textLiterals());
     }
     if (!table)
         return;
@@ -318,6 +323,12 @@ void TProDefineForm::dxWinXPBar1Items0Click()
     QString name;
     if (!TTools::instance()->InQuery(kAskName, name))
         return;
+    // Stored without the blanks around it, so it is compared without them as well.
+    name = name.trimmed();
+    if (const LevelStore::Result checked = levelStore().checkName(name); !checked.ok()) {
+        TTools::instance()->ShowMsg(checked.reason);
+        return;
+    }
     const QString folded = latinFolded(name);
     for (int i = 0; i < d->tabs->count(); ++i) {
         if (latinFolded(d->tabs->tabText(i)) == folded) {
@@ -340,20 +351,15 @@ void TProDefineForm::dxWinXPBar1Items1Click()
     const int tab = d->tabs->currentIndex();
     if (!table || tab <= 0)
         return;
-    const QString name = d->tabs->tabText(tab);
+    LevelStore store = levelStore();
     for (;;) {
-        while (table->canFetchMore())
-            table->fetchMore();
-        const int row = table->rowCount();
-        table->insertRow(row);
-        // Level and days start empty (NULL), the action too.
-        table->setData(table->index(row, table->fieldIndex(kProName)), name);
-        selectRow(row);
-        if (TProDefineAEForm::instance()->execOnRow(table, row) != QDialog::Accepted) {
-            table->revertAll();
+        // Each level starts from the protocol's name alone; a refused one is followed by a
+        // fresh level as well.
+        TypedLevel level;
+        level.proName = d->tabs->tabText(tab);
+        if (TProDefineAEForm::instance()->execOn(store, &level) != QDialog::Accepted)
             return;
-        }
-        storeOrDiscard();
+        tell(store.add(level), kStoreFailed, currentRow());
     }
 }
 
@@ -362,24 +368,27 @@ void TProDefineForm::dxWinXPBar1Items2Click()
     QSqlTableModel* table = d->model();
     if (!table)
         return;
-    while (table->canFetchMore())
-        table->fetchMore();
-    int row = currentRow();
-    if (row < 0) {
-        // No level at all: a wholly empty new row, stored as a new level on OK.
-        row = table->rowCount();
-        table->insertRow(row);
+    LevelStore store = levelStore();
+    const int row = currentRow();
+    // No level at all: a wholly empty new level, stored as a new one on OK.
+    TypedLevel level;
+    QSqlRecord read;
+    if (row >= 0) {
+        read = table->record(row);
+        level = {fieldText(read, kProName), fieldText(read, kPLevel), fieldText(read, kPDays), fieldText(read, kPAct)};
     }
-    selectRow(row);
-    if (TProDefineAEForm::instance()->execOnRow(table, row) != QDialog::Accepted) {
-        table->revertAll();
+    if (TProDefineAEForm::instance()->execOn(store, &level) != QDialog::Accepted)
         return;
-    }
-    if (storeOrDiscard())
-        selectRow(qMin(row, table->rowCount() - 1));
+    tell(row >= 0 ? store.change(read, level) : store.add(level), kStoreFailed, row);
 }
 
 void TProDefineForm::dxButton2Click()
+{
+    leave();
+    accept();
+}
+
+void TProDefineForm::leave()
 {
     if (d->mainTabs) {
         const QSignalBlocker blocker(d->mainTabs.data());
@@ -388,7 +397,14 @@ void TProDefineForm::dxButton2Click()
         for (int i = 0; i < d->tabs->count(); ++i)
             d->mainTabs->addTab(d->tabs->tabText(i));
     }
-    accept();
+}
+
+void TProDefineForm::closeEvent(QCloseEvent* event)
+{
+    // The window manager's close box and Alt+F4 leave as "back" does, so that protocols made
+    // here reach the main window.
+    leave();
+    QDialog::closeEvent(event);
 }
 
 void TProDefineForm::CRDBGrid1KeyDown(QKeyEvent* event)
@@ -398,13 +414,49 @@ void TProDefineForm::CRDBGrid1KeyDown(QKeyEvent* event)
     const int row = currentRow();
     if (!table || row < 0)
         return;
-    if (TTools::instance()->AskYesNo(deleteQuestion()) != Dialogs::Yes)
+    const QSqlRecord read = table->record(row);
+    if (TTools::instance()->AskYesNo(kDeleteQuestion) != Dialogs::Yes)
         return;
-    table->removeRow(row);
-    if (!table->submitAll())
-        table->revertAll(); // the level stays; the table said why in its last error
-    else
-        selectRow(qMin(row, table->rowCount() - 1));
+    tell(levelStore().remove(read), kDeleteFailed, row);
+}
+
+LevelStore TProDefineForm::levelStore() const
+{
+    TDm* dm = TDm::instance();
+    return dm ? LevelStore(dm->OstreloPasturaCon(), dm->engine()) : LevelStore(QSqlDatabase(), nullptr);
+}
+
+void TProDefineForm::tell(const LevelStore::Result& result, const QString& failedMessage, int row)
+{
+    // The grid shows the table as it is now, whatever the answer, on the level written when
+    // there is one.
+    QSqlTableModel* table = d->model();
+    table->select();
+    while (table->canFetchMore())
+        table->fetchMore();
+    const int written = result.ok() ? rowOfKey(result.id) : -1;
+    selectRow(written >= 0 ? written : qMin(row, table->rowCount() - 1));
+
+    TTools* tools = TTools::instance();
+    switch (result.status) {
+    case LevelStore::Status::Done:
+        break;
+    case LevelStore::Status::Failed:
+        tools->ShowExceptMsg(failedMessage, result.reason);
+        break;
+    default:
+        tools->ShowMsg(result.reason);
+        break;
+    }
+}
+
+int TProDefineForm::rowOfKey(qint64 key) const
+{
+    const QSqlTableModel* table = designModel();
+    for (int row = 0; table && row < table->rowCount(); ++row)
+        if (table->record(row).value(kKey).toLongLong() == key)
+            return row;
+    return -1;
 }
 
 int TProDefineForm::currentRow() const
@@ -429,18 +481,6 @@ void TProDefineForm::selectRow(int row)
             return;
         }
     }
-}
-
-bool TProDefineForm::storeOrDiscard()
-{
-    QSqlTableModel* table = d->model();
-    if (table->submitAll())
-        return true;
-    // The unique key on protocol and level is what refuses a store in practice; every refusal
-    // is reported as a repeated level.
-    TTools::instance()->ShowMsg(kDuplicateLevel);
-    table->revertAll();
-    return false;
 }
 
 void TProDefineForm::showEvent(QShowEvent* event)

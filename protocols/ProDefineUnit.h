@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocols/LevelStore.h"
+
 #include <QDialog>
 
 class QTabBar;
@@ -9,6 +11,7 @@ class QLabel;
 class QPushButton;
 class QKeyEvent;
 class QShowEvent;
+class QCloseEvent;
 
 // Protocol definition: the protocols as tabs and the levels of the chosen one in a grid.
 // Created once at start; each opening starts from a copy of the main window's protocol tabs.
@@ -33,12 +36,13 @@ public:
     void dxWinXPBar1Items2Click(); // edit level
     void dxButton2Click();         // back
 
-    // The grid's confirmation question before Ctrl+Delete removes a level.
-    static QString deleteQuestion();
-
 private:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    // The leaving step, whatever closes the window: the main window's protocol tabs become a
+    // copy of this window's.
+    void leave();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Ctrl+Delete in the grid.
@@ -46,8 +50,11 @@ private:
     // The row of MP_ProtocolDesign the grid points at; -1 when there is none.
     int currentRow() const;
     void selectRow(int row);
-    // Stores the model's pending row; a refused store is reported and discarded.
-    bool storeOrDiscard();
+    int rowOfKey(qint64 key) const;
+    LevelStore levelStore() const;
+    // After a write: reads the table anew, puts the grid on the level written (else near row),
+    // and says why a write did not happen.
+    void tell(const LevelStore::Result& result, const QString& failedMessage, int row);
 
     struct Private;
     Private* d = nullptr;

@@ -5,9 +5,11 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QQueue>
+#include <cstdio>
 
 namespace {
 bool g_scripted = false;
+bool g_echo = false;
 QQueue<Dialogs::Shown>& shownList()
 {
     static QQueue<Dialogs::Shown> list;
@@ -29,6 +31,13 @@ enum { TButton, TText, TCancel, TFile };
 void record(Dialogs::Kind kind, const QString& caption, const QString& text, bool answered = true)
 {
     shownList().append({kind, caption, text, answered});
+    if (g_echo) {
+        // Message texts break their lines with a carriage return.
+        QString line = QLatin1Char('[') + caption + QStringLiteral("] ") + text;
+        line.replace(u'\r', u'\n');
+        std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+        std::fflush(stderr);
+    }
 }
 
 bool takeAnswer(int* type, int* button, QString* text)
@@ -45,6 +54,7 @@ bool takeAnswer(int* type, int* button, QString* text)
 
 void Dialogs::setScripted(bool on) { g_scripted = on; }
 bool Dialogs::scripted() { return g_scripted; }
+void Dialogs::setEcho(bool on) { g_echo = on; }
 
 void Dialogs::queueButton(int result) { queue().enqueue({TButton, result, {}}); }
 void Dialogs::queueText(const QString& text) { queue().enqueue({TText, 0, text}); }

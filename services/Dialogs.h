@@ -30,6 +30,9 @@ public:
 
     static void setScripted(bool on);
     static bool scripted();
+    // Writes every box to the standard error stream as it comes, caption and text, in UTF-8
+    // (unattended runs, where no one reads the screen).
+    static void setEcho(bool on);
 
     static void queueButton(int result);           // question box: Yes, No or Closed
     static void queueText(const QString& text);    // input box accepted with this text

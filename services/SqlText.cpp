@@ -4,11 +4,16 @@
 
 namespace sqltext {
 
-QString quoted(const QString& value)
+QString quoted(const QString& value, TextLiterals literals)
 {
     QString inner = value;
     inner.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + inner + u'\'';
+    return (literals == TextLiterals::National ? QStringLiteral("N'") : QStringLiteral("'")) + inner + u'\'';
+}
+
+QString protocolCondition(const QString& proName, TextLiterals literals)
+{
+    return QStringLiteral("ProName=") + quoted(proName, literals);
 }
 
 QString padBody(const QString& typed)

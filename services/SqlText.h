@@ -5,8 +5,17 @@
 // The small rules every SQL text and search of the tool shares.
 namespace sqltext {
 
-// A text value for SQL: single quotes around it, inner single quotes doubled.
-QString quoted(const QString& value);
+// How an engine reads a quoted text. SQL Server reads '...' in the code page of the database's
+// default collation, which turns Persian letters into question marks unless that is an Arabic
+// one, and N'...' as Unicode; SQLite has one kind of text.
+enum class TextLiterals { Plain, National };
+
+// A text value for SQL: single quotes around it, inner single quotes doubled, and an N in front
+// for national literals.
+QString quoted(const QString& value, TextLiterals literals);
+// The condition that picks one protocol's rows, in the work list's view and in the level table
+// alike.
+QString protocolCondition(const QString& proName, TextLiterals literals);
 // A body number as it is searched: Persian and Arabic-Indic digits read as 0..9, zero-filled on
 // the left to five characters.
 QString padBody(const QString& typed);

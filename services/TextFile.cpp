@@ -63,20 +63,42 @@ bool readLines(const QString& path, QStringList* lines, QString* error)
     return true;
 }
 
-bool writeLines(const QString& path, const QStringList& lines, QString* error)
+bool writeBytes(const QString& path, const QByteArray& bytes, QString* error)
+{
+    // Unbuffered, and written until every byte is taken: a buffered write that the disk takes
+    // only in part is not told by the commit, and a short write carries no reason until the
+    // next write fails.
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        qint64 done = 0;
+        while (done < bytes.size()) {
+            const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        if (done == bytes.size() && file.commit())
+            return true;
+    }
+    if (error)
+        *error = file.errorString();
+    file.cancelWriting();
+    return false;
+}
+
+QByteArray linesBytes(const QStringList& lines)
 {
     QByteArray bytes;
     for (const QString& line : lines) {
         bytes += encode(line);
         bytes += "\r\n";
     }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return bytes;
+}
+
+bool writeLines(const QString& path, const QStringList& lines, QString* error)
+{
+    return writeBytes(path, linesBytes(lines), error);
 }
 
 } // namespace textfile

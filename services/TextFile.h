@@ -17,7 +17,13 @@ QStringList splitLines(const QString& text);
 bool readLines(const QString& path, QStringList* lines, QString* error = nullptr);
 // Whole text as stored, decoded.
 bool readText(const QString& path, QString* text, QString* error = nullptr);
-// Each line followed by CR LF; replaces an existing file.
+// Replaces the file as a whole: the bytes go to a temporary file beside it, which takes the
+// file's place only once every byte is written. A failed write leaves the old file as it was (or
+// no file) and gives the system's reason.
+bool writeBytes(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+// The bytes of the lines as the files hold them: each line encoded and followed by CR LF.
+QByteArray linesBytes(const QStringList& lines);
+// The lines' bytes (see linesBytes), written as writeBytes does.
 bool writeLines(const QString& path, const QStringList& lines, QString* error = nullptr);
 
 } // namespace textfile

@@ -11,6 +11,7 @@
 #include "services/LogBoard.h"
 #include "services/Paths.h"
 #include "services/ScriptText.h"
+#include "services/SqlFailure.h"
 #include "services/SqlText.h"
 #include "services/TextFile.h"
 #include "services/WindowLook.h"
@@ -36,6 +37,8 @@ namespace {
 TTools* g_instance = nullptr;
 
 const char kPersianLayout[] = "00000429";
+
+const QString kSystemMessageCaption = QStringLiteral("پيام اصلي سيستم :");
 
 QFont arabicFont(int pointSize) { return ui::windowFont(QFont(QStringLiteral("Tahoma"), pointSize)); }
 
@@ -70,6 +73,17 @@ QString leftTrimBlanks(const QString& text)
 
 bool startsWithSelect(const QString& text) { return text.left(6).toUpper() == QLatin1String("SELECT"); }
 
+// Replaces a trace file in the trace folder; a failed write is shown with the system's reason.
+bool writeTrace(TTools& tools, const QString& name, const QStringList& lines)
+{
+    const QString path = paths::traceFile(name);
+    QString error;
+    if (textfile::writeLines(path, lines, &error))
+        return true;
+    tools.ShowWriteError(path, error);
+    return false;
+}
+
 } // namespace
 
 TTools::TTools(QObject* parent)
@@ -102,7 +116,11 @@ void TTools::FormCreate()
 
 void TTools::refreshFarsiToday() { m_farsiTodayText = ToFarsiDate(appclock::today().toString(QStringLiteral("dd/MM/yyyy"))); }
 
-void TTools::setServerConnection(const QString& connectionName) { m_connectionName = connectionName; }
+void TTools::setServerConnection(const QString& connectionName, sqltext::TextLiterals literals)
+{
+    m_connectionName = connectionName;
+    m_literals = literals;
+}
 
 QSqlDatabase TTools::ServerConnection() const { return QSqlDatabase::database(m_connectionName, false); }
 
@@ -128,8 +146,12 @@ QString TTools::exceptMessageText(const QString& message, const QString& systemM
     QString m = message;
     if (m.size() > 300)
         m = m.left(300) + u'\r' + QStringLiteral("(بدليل طولاني بودن ادامه دستور نمايش داده نمي شود)");
-    return m + u'\r' + QString(37, u'_') + QStringLiteral("\r\r") + QStringLiteral("پيام اصلي سيستم :") + u'\r' +
-           systemMessage;
+    return withSystemMessage(m, systemMessage);
+}
+
+QString TTools::withSystemMessage(const QString& message, const QString& systemMessage)
+{
+    return message + u'\r' + QString(37, u'_') + QStringLiteral("\r\r") + kSystemMessageCaption + u'\r' + systemMessage;
 }
 
 void TTools::ShowExceptMsg(const QString& message, const QString& systemMessage)
@@ -141,6 +163,16 @@ void TTools::ShowExceptMsg(const QString& message, const QString& systemMessage)
         return;
     }
     Dialogs::message(Dialogs::Kind::Error, caption, text, [&] { showBackBox(QMessageBox::Critical, caption, text); });
+}
+
+QString TTools::writeErrorMessage(const QString& path)
+{
+    return QStringLiteral("خطا در ذخيره سازي فايل \r") + QDir::toNativeSeparators(path);
+}
+
+void TTools::ShowWriteError(const QString& path, const QString& reason)
+{
+    ShowExceptMsg(writeErrorMessage(path), reason);
 }
 
 int TTools::AskYesNo(const QString& question)
@@ -271,48 +303,69 @@ void TTools::SwitchToFarsi() { platform::activateKeyboardLayout(QString::fromLat
 
 // ---------------------------------------------------------------- SQL helpers
 
-int TTools::ExecSql(const QString& statement)
+QString TTools::countedStatement(const QString& statement)
 {
-    QString s = leftTrimBlanks(statement);
-    if (s.isEmpty()) // nothing to run; an empty statement must not be read past its end
+    const QString s = leftTrimBlanks(statement);
+    if (!startsWithSelect(s) || s.toUpper().contains(QLatin1String("COUNT")))
+        return s;
+    const QString rest = s.mid(6);
+    const qsizetype from = rest.toUpper().indexOf(QLatin1String("FROM"));
+    const QString before = from < 0 ? QString() : rest.left(from);
+    const QString after = from < 0 ? rest : rest.mid(from);
+    return QStringLiteral("Select Count(") + before + QStringLiteral(") As Res ") + u' ' + after;
+}
+
+int TTools::ExecSql(const QString& statement, bool* ok)
+{
+    if (ok)
+        *ok = true;
+    const QString typed = leftTrimBlanks(statement);
+    if (typed.isEmpty()) // nothing to run; an empty statement must not be read past its end
         return 0;
-    if (startsWithSelect(s)) {
-        if (s.toUpper().contains(QLatin1String("COUNT"))) {
-            ShowMsg(QStringLiteral("اشكال در برنامه نويسي"));
-            appcontrol::requestEnd();
-        } else {
-            const QString rest = s.mid(6);
-            const qsizetype from = rest.toUpper().indexOf(QLatin1String("FROM"));
-            const QString before = from < 0 ? QString() : rest.left(from);
-            const QString after = from < 0 ? rest : rest.mid(from);
-            s = QStringLiteral("Select Count(") + before + QStringLiteral(") As Res ") + u' ' + after;
-        }
+    if (startsWithSelect(typed) && typed.toUpper().contains(QLatin1String("COUNT"))) {
+        ShowMsg(QStringLiteral("اشكال در برنامه نويسي"));
+        appcontrol::requestEnd();
     }
+    const QString s = countedStatement(typed);
     QSqlQuery query(ServerConnection());
-    if (startsWithSelect(s)) {
-        bool ok = query.exec(s) && query.next();
-        const int column = ok ? query.record().indexOf(QStringLiteral("Res")) : -1;
-        if (ok && column >= 0)
-            return query.value(column).toInt();
-        textfile::writeLines(paths::traceFile(QStringLiteral("SqlExecuteErrorLog.Txt")), {s});
+    const auto failed = [&] {
+        if (ok)
+            *ok = false;
+        const QString reason = sqlfailure::reason(query.lastError());
         if (m_board && m_board->isShowing())
-            m_board->postThisMessage(QStringLiteral("خطا"), s);
-        ShowMsg(QStringLiteral("اشكال در اجرا دستور . با برنامه نويس تماس بگيريد.- شمارش - \r") + s);
+            postFailure(QStringLiteral("خطا"), s, reason);
+        return reason;
+    };
+    if (startsWithSelect(s)) {
+        const bool ran = query.exec(s) && query.next();
+        const int column = ran ? query.record().indexOf(QStringLiteral("Res")) : -1;
+        if (ran && column >= 0)
+            return query.value(column).toInt();
+        writeTrace(*this, QStringLiteral("SqlExecuteErrorLog.Txt"), {s});
+        const QString reason = failed();
+        const QString message = QStringLiteral("اشكال در اجرا دستور . با برنامه نويس تماس بگيريد.- شمارش - \r") + s;
+        ShowMsg(reason.isEmpty() ? message : withSystemMessage(message, reason));
         appcontrol::requestEnd();
         return 0;
     }
     if (!query.exec(s)) {
-        if (m_board && m_board->isShowing())
-            m_board->postThisMessage(QStringLiteral("خطا"), s);
+        failed();
         return -100;
     }
     return 0;
 }
 
+void TTools::postFailure(const QString& key, const QString& statement, const QString& reason)
+{
+    m_board->postThisMessage(key, statement);
+    if (!reason.isEmpty())
+        m_board->postThisMessage(kSystemMessageCaption, reason);
+}
+
 bool TTools::DoSqlAndReturnParameters(const QString& statement)
 {
     m_returnParams.clear();
-    bool result = textfile::writeLines(paths::traceFile(QStringLiteral("Try Do Sql.Txt")), {statement});
+    bool result = writeTrace(*this, QStringLiteral("Try Do Sql.Txt"), {statement});
     if (result) {
         QSqlQuery query(ServerConnection());
         query.setForwardOnly(true);
@@ -349,10 +402,10 @@ int TTools::DoSqlForCreateList(const QString& statement, QStringList& list)
     return rows;
 }
 
-bool TTools::IsTableExist(const QString& tableName)
+QString TTools::tableExistStatement(const QString& tableName) const
 {
-    return ExecSql(QStringLiteral("SELECT * FROM sysobjects WHERE (name = ") + sqltext::quoted(tableName) +
-                   QStringLiteral(") And XType=") + sqltext::quoted(QStringLiteral("U"))) > 0;
+    return QStringLiteral("SELECT * FROM sysobjects WHERE (name = ") + quoted(tableName) +
+           QStringLiteral(") And XType=") + quoted(QStringLiteral("U"));
 }
 
 // ---------------------------------------------------------------- settings and comment lists
@@ -390,8 +443,15 @@ bool TTools::Cow_FillWithFirstComments(const QString& caption, QStringList& list
     return false;
 }
 
-bool TTools::DoScriptFromfile(const QString& caption, const QString& fileName)
+bool TTools::IsTableExist(const QString& tableName, bool* ok)
 {
+    return ExecSql(tableExistStatement(tableName), ok) > 0;
+}
+
+bool TTools::DoScriptFromfile(const QString& caption, const QString& fileName, bool* stoppedOnDamage)
+{
+    if (stoppedOnDamage)
+        *stoppedOnDamage = false;
     if (!QFile::exists(fileName)) {
         Dialogs::plain(QStringLiteral("فايل پيدا نشد\r") + caption + u'\r' + fileName);
         return false;
@@ -400,20 +460,29 @@ bool TTools::DoScriptFromfile(const QString& caption, const QString& fileName)
         m_board->startRecording(true, caption);
     QStringList lines;
     textfile::readLines(fileName, &lines);
-    textfile::writeLines(paths::traceFile(QStringLiteral("Temp.Txt")), lines);
+    writeTrace(*this, QStringLiteral("Temp.Txt"), lines);
     scripttext::removeCommentLines(lines);
     int errors = 0;
-    QSqlQuery query(ServerConnection());
+    const QSqlDatabase db = ServerConnection();
+    QSqlQuery query(db);
     for (const scripttext::Batch& batch : scripttext::batches(lines)) {
         if (batch.isBlank())
             continue;
         if (query.exec(batch.text())) {
             if (m_board)
                 m_board->postThisMessage(QStringLiteral("موفقيت در"), QString::number(batch.number));
-        } else {
-            if (m_board)
-                m_board->postThisMessage(QStringLiteral("خطا در ") + QString::number(batch.number), batch.text());
-            ++errors;
+            query.finish();
+            continue;
+        }
+        ++errors;
+        if (m_board)
+            postFailure(QStringLiteral("خطا در ") + QString::number(batch.number), batch.text(),
+                        sqlfailure::reason(query.lastError()));
+        // A damaged file gets no more statements: they could only fail, or write into the damage.
+        if (sqlfailure::damagedDatabase(query.lastError(), db.driverName())) {
+            if (stoppedOnDamage)
+                *stoppedOnDamage = true;
+            break;
         }
         query.finish();
     }

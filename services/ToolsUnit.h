@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/SqlText.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QSqlDatabase>
@@ -28,9 +30,13 @@ public:
     // Program-wide values set once at start.
     void FormCreate();
 
-    // The connection all SQL helpers run on (the data module's, once it is connected).
-    void setServerConnection(const QString& connectionName);
+    // The connection all SQL helpers run on (the data module's, once it is connected), and how
+    // its engine reads text values.
+    void setServerConnection(const QString& connectionName, sqltext::TextLiterals literals);
     QSqlDatabase ServerConnection() const;
+    // A text value quoted for the connection's engine.
+    QString quoted(const QString& value) const { return sqltext::quoted(value, m_literals); }
+    sqltext::TextLiterals textLiterals() const { return m_literals; }
 
     // The board that failed statements are posted to while it is showing.
     void setBoard(LogBoard* board);
@@ -48,12 +54,24 @@ public:
     static bool IsBlank(const QString& text);
     void SwitchToFarsi();
     static QString exceptMessageText(const QString& message, const QString& systemMessage);
+    // A file that could not be written: the error box names it and gives the system's reason.
+    void ShowWriteError(const QString& path, const QString& reason);
+    static QString writeErrorMessage(const QString& path);
+    // The message, a rule, and the system's own message under its caption (the error box's text
+    // without its cut); used wherever a failure is told with the engine's reason.
+    static QString withSystemMessage(const QString& message, const QString& systemMessage);
 
-    // SQL helpers.
-    int ExecSql(const QString& statement);
+    // SQL helpers. *ok, when given, tells whether the statement ran: a failed count and a failed
+    // check have then been told to the user and ended the program.
+    int ExecSql(const QString& statement, bool* ok = nullptr);
+    // The statement ExecSql runs: blanks dropped from its start, and a SELECT without the letters
+    // COUNT rewritten into a count of its rows in the column Res.
+    static QString countedStatement(const QString& statement);
     bool DoSqlAndReturnParameters(const QString& statement);
     int DoSqlForCreateList(const QString& statement, QStringList& list);
-    bool IsTableExist(const QString& tableName);
+    bool IsTableExist(const QString& tableName, bool* ok = nullptr);
+    // The SELECT whose rows IsTableExist counts.
+    QString tableExistStatement(const QString& tableName) const;
     QStringList& ReturnParams() { return m_returnParams; }
 
     // The suite's settings and comment lists (InfoSettings). A failure is shown with the engine's
@@ -64,8 +82,9 @@ public:
                           const QString& description);
     bool Cow_FillWithFirstComments(const QString& caption, QStringList& list);
 
-    // Runs a setup script batch by batch, logging each on the board.
-    bool DoScriptFromfile(const QString& caption, const QString& fileName);
+    // Runs a setup script batch by batch, logging each on the board. A batch that finds the
+    // database file damaged ends the run: no further batch is sent, and *stoppedOnDamage is set.
+    bool DoScriptFromfile(const QString& caption, const QString& fileName, bool* stoppedOnDamage = nullptr);
 
     // Outside programs and documents.
     void ExecuteFile(const QString& path);
@@ -87,8 +106,11 @@ public:
 
 private:
     void fitWaitBox(QWidget* box) const;
+    // The failed statement's row on the board, with the engine's reason in a row of its own.
+    void postFailure(const QString& key, const QString& statement, const QString& reason);
 
     QString m_connectionName;
+    sqltext::TextLiterals m_literals = sqltext::TextLiterals::Plain;
     QString m_infoTable = QStringLiteral("Dbo.Info");
     QStringList m_returnParams;
     QString m_farsiTodayText;

@@ -1,6 +1,8 @@
 #include "services/WindowLook.h"
 
+#include <QBoxLayout>
 #include <QFontDatabase>
+#include <QPushButton>
 #include <QStringList>
 #include <QWidget>
 
@@ -28,6 +30,21 @@ void fillBackground(QWidget* widget, const QColor& colour)
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, colour);
     widget->setPalette(palette);
+}
+
+void layOutDialog(QWidget* dialog, QLayout* fields, QPushButton* ok, QPushButton* cancel)
+{
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    buttons->addStretch(1);
+
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addLayout(fields);
+    layout->addSpacing(8);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 } // namespace ui

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QFont>
 
+class QLayout;
+class QPushButton;
 class QWidget;
 
 namespace ui {
@@ -13,5 +15,8 @@ QFont windowFont(QFont font);
 
 // Paints the widget's whole background in the colour.
 void fillBackground(QWidget* widget, const QColor& colour);
+
+// Lays out a fixed-size dialog: its fields above, then OK and cancel side by side in the middle.
+void layOutDialog(QWidget* dialog, QLayout* fields, QPushButton* ok, QPushButton* cancel);
 
 } // namespace ui

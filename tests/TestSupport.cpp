@@ -10,6 +10,9 @@
 #include <QTest>
 #include <QWidget>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace testsupport {
 
 void initGuiTest()
@@ -40,6 +43,26 @@ bool closeLeftoverModals()
             break;
     }
     return any;
+}
+
+FileSizeLimit::FileSizeLimit(qint64 bytes)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return;
+    m_previous = qint64(limit.rlim_cur);
+    limit.rlim_cur = rlim_t(bytes);
+    m_set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    rlimit limit{};
+    if (!m_set || getrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return;
+    limit.rlim_cur = rlim_t(m_previous);
+    setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 DialogScript::DialogScript(QDialog* dialog)

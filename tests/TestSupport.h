@@ -15,6 +15,23 @@ void resetSession();
 // Closes modal widgets left over by a failed case and reports whether any was left.
 bool closeLeftoverModals();
 
+// While it lives, no file of the process may grow beyond the given size: a write past it fails
+// with the system's "file too large" (the signal it would raise is ignored). Root is not stopped
+// by a read-only folder; this and a folder in a file's place are the write failures tests use.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(qint64 bytes);
+    ~FileSizeLimit();
+    bool isSet() const { return m_set; }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    qint64 m_previous = -1;
+    bool m_set = false;
+};
+
 } // namespace testsupport
 
 #include <QApplication>

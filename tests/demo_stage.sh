@@ -5,11 +5,14 @@ set -euo pipefail
 stage=$1 program=$2 sql=$3
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
 cp "$program" "$dir/Vetrilo"
 "$stage" --folder "$dir" --sql "$sql" --cows 200
 test -f "$dir/ProSetup.Cmd"
-VETRILO_EXIT_AFTER_MS=1500 QT_QPA_PLATFORM=offscreen "$dir/Vetrilo"
-fail() { echo "FAIL: $*"; exit 1; }
+VETRILO_UNATTENDED=1 QT_QPA_PLATFORM=offscreen timeout 60 "$dir/Vetrilo" 2>"$dir/boxes.txt" ||
+    fail "the program did not end by itself (status $?)"
+# Boxes are written as "[caption] text" lines; a clean first start shows none.
+! grep -q '^\[' "$dir/boxes.txt" || fail "boxes shown: $(cat "$dir/boxes.txt")"
 [ ! -e "$dir/ProSetup.Cmd" ] || fail "ProSetup.Cmd is still there"
 [ -e "$dir/P_Install" ] || fail "P_Install missing"
 line5=$(sed -n 5p "$dir/Executer.List" | iconv -f CP1256 -t UTF-8 | tr -d '\r')

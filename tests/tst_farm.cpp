@@ -1,8 +1,10 @@
 #include "calendar/Clock.h"
+#include "calendar/SolarDate.h"
 #include "data/DemoHerd.h"
 #include "data/FarmSchema.h"
 #include "data/SqliteProcedures.h"
 #include "services/ScriptText.h"
+#include "services/SqlText.h"
 #include "services/TextFile.h"
 
 #include <QFile>
@@ -36,7 +38,7 @@ const QStringList kDefaultQuery = {
 
 QString quoted(const QString& text)
 {
-    return u'\'' + QString(text).replace(u'\'', QLatin1String("''")) + u'\'';
+    return sqltext::quoted(text, sqltext::TextLiterals::Plain);
 }
 
 // One SQLite farm file with its own named connection.
@@ -141,6 +143,7 @@ private slots:
     void computeDisAfterAChange();
     void solarFunctions_data();
     void solarFunctions();
+    void solarArithmeticFollowsTheCalendar();
     void demoProtocolsAreConsistent();
     void generatedEnrolments();
     void scriptInCodePage1256_data();
@@ -513,6 +516,15 @@ void TestFarm::computeDis_data()
                                    << "" << open << "" << QVariant(5);
     QTest::newRow("no entry date") << "B" << 1 << ""
                                    << "1405/09/15" << open << "1405/09/18" << QVariant();
+    QTest::newRow("a start date between a tab and a line break")
+        << "B" << 1 << "1405/09/15"
+        << "\t1405/09/15\r\n" << open << "1405/09/18" << QVariant(5);
+    QTest::newRow("a start date in the short form")
+        << "B" << 2 << "1405/09/15"
+        << "1405/9/18" << open << "1405/10/18" << QVariant(5);
+    QTest::newRow("a next date beyond the year 9999")
+        << "B" << 2 << "1405/09/15"
+        << "9999/12/01" << open << "" << QVariant(5);
     QTest::newRow("an exit date that is no date")
         << "B" << 1 << "1405/09/15"
         << "1405/09/15" << QVariant(QStringLiteral("x")) << "1405/09/18" << QVariant();
@@ -674,6 +686,34 @@ void TestFarm::solarFunctions_data()
     QTest::newRow("between backwards") << "solar_days_between('1405/01/02', '1404/12/29')" << QVariant(-2);
     QTest::newRow("between with NULL") << "solar_days_between(NULL, '1405/01/02')" << null;
     QTest::newRow("between with no date") << "solar_days_between('1405/01/02', '')" << null;
+    // How a date text is read, as the server's P_SolarDay reads it.
+    QTest::newRow("short form") << "solar_add_days('1405/9/1', 0)" << QVariant(QStringLiteral("1405/09/01"));
+    QTest::newRow("year completed from 1300")
+        << "solar_add_days('5/1/1', 0)" << QVariant(QStringLiteral("1305/01/01"));
+    QTest::newRow("blanks, tabs and line breaks around")
+        << "solar_add_days(' ' || char(9) || '1405/09/20' || char(13, 10), 1)"
+        << QVariant(QStringLiteral("1405/09/21"));
+    QTest::newRow("a blank inside") << "solar_add_days('1405/ 09/20', 0)" << null;
+    QTest::newRow("three slashes") << "solar_add_days('1405/09/20/', 0)" << null;
+    QTest::newRow("an empty part") << "solar_add_days('1405//20', 0)" << null;
+    QTest::newRow("Persian digits") << "solar_add_days('۱۴۰۵/۰۹/۲۰', 0)" << null;
+    QTest::newRow("superscript digit") << "solar_add_days('1405/09/2²', 0)" << null;
+    QTest::newRow("nine digits in a part")
+        << "solar_add_days('1405/000000009/20', 0)" << QVariant(QStringLiteral("1405/09/20"));
+    QTest::newRow("ten digits in a part") << "solar_add_days('1405/0000000009/20', 0)" << null;
+    QTest::newRow("day 32") << "solar_add_days('1405/01/32', 0)" << null;
+    QTest::newRow("the 30th of the last month of a leap year")
+        << "solar_add_days('1403/12/30', 0)" << QVariant(QStringLiteral("1403/12/30"));
+    QTest::newRow("the 30th of the last month of a common year")
+        << "solar_add_days('1404/12/30', 0)" << QVariant(QStringLiteral("1405/01/01"));
+    QTest::newRow("the 31st of the last month")
+        << "solar_add_days('1404/12/31', 0)" << QVariant(QStringLiteral("1405/01/02"));
+    // Years 1 to 9999 only.
+    QTest::newRow("year 0") << "solar_add_days('0000/01/01', 0)" << null;
+    QTest::newRow("before the year 1") << "solar_add_days('0001/01/01', -1)" << null;
+    QTest::newRow("year of five digits") << "solar_add_days('10000/01/01', 0)" << null;
+    QTest::newRow("beyond the year 9999") << "solar_add_days('9999/12/01', 40)" << null;
+    QTest::newRow("between with a year 0") << "solar_days_between('0000/01/01', '1405/01/02')" << null;
     QTest::newRow("today from the program clock")
         << "solar_today()" << QVariant(QStringLiteral("1405/09/20"));
 }
@@ -689,6 +729,43 @@ void TestFarm::solarFunctions()
     QCOMPARE(value.isNull(), result.isNull());
     if (!result.isNull())
         QCOMPARE(value.toString(), result.toString());
+}
+
+// The server's arithmetic, evaluated on SQLite, against Qt's Jalali calendar: every day of the
+// years 1390 to 1420, the first and the last day of every year from 1 to 9999, and every 97th
+// day between.
+void TestFarm::solarArithmeticFollowsTheCalendar()
+{
+    const auto dayOf = [](int year, const char* monthDay) {
+        return solar::dayNumber(QString::number(year).rightJustified(4, u'0') + QLatin1String(monthDay)).value();
+    };
+    const qint64 first = dayOf(1, "/01/01");
+    QSet<qint64> days;
+    for (qint64 day = dayOf(1390, "/01/01"); day < dayOf(1421, "/01/01"); ++day)
+        days << day;
+    for (int year = 1; year <= 9999; ++year)
+        days << dayOf(year, "/01/01") << dayOf(year + 1, "/01/01") - 1;
+    for (qint64 day = first; day < dayOf(10000, "/01/01"); day += 97)
+        days << day;
+
+    Farm farm(path(QStringLiteral("calendar.db")));
+    QString error;
+    QVERIFY2(sqliteproc::registerSolarFunctions(farm.db(), &error), qPrintable(error));
+    QVERIFY(farm.exec(QStringLiteral("CREATE TABLE Days (N INTEGER, Solar TEXT)")));
+    QVERIFY(farm.db().transaction());
+    QSqlQuery insert(farm.db());
+    QVERIFY(insert.prepare(QStringLiteral("INSERT INTO Days (N, Solar) VALUES (?, ?)")));
+    for (const qint64 day : std::as_const(days)) {
+        insert.addBindValue(day - first);
+        insert.addBindValue(solar::fromDayNumber(day));
+        QVERIFY(insert.exec());
+    }
+    QVERIFY(farm.db().commit());
+
+    const QString wrong = QStringLiteral("SELECT N, Solar FROM Days WHERE %1 LIMIT 5");
+    QCOMPARE(farm.rows(wrong.arg(QLatin1String("solar_add_days('0001/01/01', N) IS NOT Solar"))), QStringList());
+    QCOMPARE(farm.rows(wrong.arg(QLatin1String("solar_days_between('0001/01/01', Solar) IS NOT N"))),
+             QStringList());
 }
 
 void TestFarm::demoProtocolsAreConsistent()

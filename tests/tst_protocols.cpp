@@ -36,6 +36,16 @@ const QString kNewLevelIn = QStringLiteral("مرحله جديد در");
 const QString kAskName = QStringLiteral("نام پروتكل جديد");
 const QString kDuplicateName = QStringLiteral("نام پروتكل تكراري است ");
 const QString kDuplicateLevel = QStringLiteral("خطا در ذخيره سازي . شماره مرحله تكراري است ");
+const QString kStoreFailed = QStringLiteral("خطا در ذخيره سازي مرحله");
+const QString kDeleteFailed = QStringLiteral("خطا در حذف مرحله");
+const QString kBlankName = QStringLiteral("نام پروتكل خالي است");
+const QString kLongName = QStringLiteral("نام پروتكل طولاني است . حداكثر %1 حرف");
+const QString kBadLevel = QStringLiteral("مرحله بايد عددي صحيح و بزرگتر از صفر باشد");
+const QString kBadDays = QStringLiteral("روز پس از شروع درمان بايد عددي صحيح باشد");
+const QString kBlankAction = QStringLiteral("عمل بايد دست كم يك حرف داشته باشد");
+const QString kLongAction = QStringLiteral("عمل طولاني است . حداكثر %1 حرف");
+const QString kDeleteQuestion = QStringLiteral("مرحله انتخاب شده حذف شود ؟");
+const QString kGone = QStringLiteral("اين مرحله در جاي ديگري حذف يا تغيير داده شده است . جدول دوباره خوانده شد");
 
 struct Level
 {
@@ -74,11 +84,15 @@ private slots:
     void deleteLevel_data();
     void deleteLevel();
     void allTabAndProtocolTab();
+    void cancelledFirstLevelLeavesTab_data();
     void cancelledFirstLevelLeavesTab();
+    void noTitleButtonsNorEnglishTitle();
     void okRefused_data();
     void okRefused();
     void duplicateProtocolName_data();
     void duplicateProtocolName();
+    void writeNotDone_data();
+    void writeNotDone();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -360,7 +374,7 @@ void TestProtocols::duplicateLevelRefusedLoopGoesOn()
     expectDialog([&, this] {
         freshRow = dialog()->nameBox()->currentText() == name && dialog()->levelEdit()->text().isEmpty() &&
                    dialog()->daysEdit()->text().isEmpty() && dialog()->actionEdit()->text().isEmpty();
-        rowsMeanwhile = model()->rowCount(); // the two stored levels and the new one, no refused row
+        rowsMeanwhile = model()->rowCount(); // the two stored levels, no refused row
         QTest::mouseClick(dialog()->findChild<QPushButton*>(QStringLiteral("Button2")), Qt::LeftButton);
     });
 
@@ -375,7 +389,7 @@ void TestProtocols::duplicateLevelRefusedLoopGoesOn()
 
     QCOMPARE(Dialogs::shownTexts(), QStringList{kDuplicateLevel});
     QVERIFY(freshRow);
-    QCOMPARE(rowsMeanwhile, 3);
+    QCOMPARE(rowsMeanwhile, 2);
     QCOMPARE(storedLevels(name),
              (QStringList{levelText({1, 0, QStringLiteral("PGF2a")}), levelText({2, 14, QStringLiteral("PGF2a")})}));
     QCOMPARE(gridRows, 2);
@@ -498,7 +512,7 @@ void TestProtocols::deleteLevel()
         gridRows = model()->rowCount();
     });
 
-    QCOMPARE(Dialogs::shownTexts(), asked ? QStringList{TProDefineForm::deleteQuestion()} : QStringList{});
+    QCOMPARE(Dialogs::shownTexts(), asked ? QStringList{kDeleteQuestion} : QStringList{});
     QStringList expected{levelText(levels.at(0)), levelText(levels.at(1)), levelText(levels.at(2))};
     if (deleted)
         expected.removeAt(1);
@@ -561,8 +575,16 @@ void TestProtocols::allTabAndProtocolTab()
     QVERIFY(!nameColumnShown);
 }
 
+void TestProtocols::cancelledFirstLevelLeavesTab_data()
+{
+    QTest::addColumn<bool>("closeBox"); // left by the window manager's close box instead of "back"
+    QTest::newRow("back") << false;
+    QTest::newRow("close box") << true;
+}
+
 void TestProtocols::cancelledFirstLevelLeavesTab()
 {
+    QFETCH(bool, closeBox);
     const QString name = QStringLiteral("CIDR7");
     setMainTabs({kAll, QStringLiteral("Ovsynch")});
     int changes = 0;
@@ -581,6 +603,8 @@ void TestProtocols::cancelledFirstLevelLeavesTab()
             tabTexts.append(tabs()->tabText(i));
         current = tabs()->currentIndex();
         gridRows = model()->rowCount();
+        if (closeBox)
+            form()->close(); // the QCloseEvent of the close box or Alt+F4
     });
 
     QCOMPARE(tabTexts, (QStringList{kAll, QStringLiteral("Ovsynch"), name}));
@@ -588,12 +612,36 @@ void TestProtocols::cancelledFirstLevelLeavesTab()
     QCOMPARE(gridRows, 0);
     QCOMPARE(storedCount(), 0);
     QVERIFY(!pendingChanges());
-    // "back" copied the tab list, the new protocol included, without the main bar's change step.
+    // Leaving copied the tab list, the new protocol included, without the main bar's change step.
     QStringList mainTexts;
     for (int i = 0; i < m_mainTabs->count(); ++i)
         mainTexts.append(m_mainTabs->tabText(i));
     QCOMPARE(mainTexts, tabTexts);
     QCOMPARE(changes, 0);
+}
+
+void TestProtocols::noTitleButtonsNorEnglishTitle()
+{
+    // Both windows are left through their own buttons only; neither has a caption of its own.
+    auto check = [](QWidget* window) {
+        const Qt::WindowFlags flags = window->windowFlags();
+        QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+        for (Qt::WindowType button : {Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint,
+                                      Qt::WindowMaximizeButtonHint, Qt::WindowContextHelpButtonHint,
+                                      Qt::WindowSystemMenuHint})
+            QVERIFY2(!flags.testFlag(button), qPrintable(window->objectName()));
+        QVERIFY2(window->windowTitle().isEmpty(), qPrintable(window->windowTitle()));
+    };
+    setMainTabs({kAll, QStringLiteral("A")});
+    expectDialog([&, this] {
+        check(dialog());
+        pressEsc();
+    });
+    runWindow([&] {
+        check(form());
+        tabs()->setCurrentIndex(1);
+        bar()->click(1);
+    });
 }
 
 void TestProtocols::okRefused_data()
@@ -602,19 +650,43 @@ void TestProtocols::okRefused_data()
     QTest::addColumn<QString>("level");
     QTest::addColumn<QString>("days");
     QTest::addColumn<QString>("action");
-    QTest::addColumn<QString>("focus"); // empty: the dialog closes with OK
+    QTest::addColumn<QString>("focus");   // empty: the dialog closes with OK
+    QTest::addColumn<QString>("message"); // why the dialog stays; empty: no box
+    QTest::addColumn<QString>("stored");  // the level stored in protocol "A" on OK
 
-    QTest::newRow("empty name") << "" << "1" << "0" << "GnRH" << "DBComboBox1";
-    QTest::newRow("empty level") << "A" << "" << "0" << "GnRH" << "DBEdit1";
-    QTest::newRow("empty days before a bad level") << "A" << "x" << "" << "GnRH" << "DBEdit3";
-    QTest::newRow("empty action") << "A" << "1" << "0" << "" << "DBEdit2";
-    QTest::newRow("letters in level") << "A" << "1a" << "0" << "GnRH" << "DBEdit1";
-    QTest::newRow("blanks in level") << "A" << "  " << "0" << "GnRH" << "DBEdit1";
-    QTest::newRow("fraction in days") << "A" << "1" << "1.5" << "GnRH" << "DBEdit3";
-    QTest::newRow("SQL in days") << "A" << "1" << "0);DELETE FROM P_ProtocolDesign;--" << "GnRH" << "DBEdit3";
-    QTest::newRow("too big for a level") << "A" << "99999999999" << "0" << "GnRH" << "DBEdit1";
-    QTest::newRow("action of blanks is stored") << "A" << "1" << "0" << "   " << "";
-    QTest::newRow("blanks around numbers") << "A" << " 2 " << "7 " << "GnRH" << "";
+    const QString ok = QStringLiteral("GnRH");
+    // An empty field only gets the focus, without a message.
+    QTest::newRow("empty name") << "" << "1" << "0" << ok << "DBComboBox1" << "" << "";
+    QTest::newRow("empty level") << "A" << "" << "0" << ok << "DBEdit1" << "" << "";
+    QTest::newRow("empty days before a bad level") << "A" << "x" << "" << ok << "DBEdit3" << "" << "";
+    QTest::newRow("empty action") << "A" << "1" << "0" << "" << "DBEdit2" << "" << "";
+
+    QTest::newRow("name of blanks") << "   " << "1" << "0" << ok << "DBComboBox1" << kBlankName << "";
+    QTest::newRow("name too wide") << QString(51, u'N') << "1" << "0" << ok << "DBComboBox1"
+                                   << kLongName.arg(50) << "";
+    QTest::newRow("letters in level") << "A" << "1a" << "0" << ok << "DBEdit1" << kBadLevel << "";
+    QTest::newRow("blanks in level") << "A" << "  " << "0" << ok << "DBEdit1" << kBadLevel << "";
+    QTest::newRow("level 0") << "A" << "0" << "0" << ok << "DBEdit1" << kBadLevel << "";
+    QTest::newRow("level -1") << "A" << "-1" << "0" << ok << "DBEdit1" << kBadLevel << "";
+    QTest::newRow("too big for a level") << "A" << "99999999999" << "0" << ok << "DBEdit1" << kBadLevel << "";
+    QTest::newRow("fraction in days") << "A" << "1" << "1.5" << ok << "DBEdit3" << kBadDays << "";
+    QTest::newRow("SQL in days") << "A" << "1" << "0);DELETE FROM P_ProtocolDesign;--" << ok << "DBEdit3" << kBadDays
+                                 << "";
+    QTest::newRow("action of blanks") << "A" << "1" << "0" << "   " << "DBEdit2" << kBlankAction << "";
+    QTest::newRow("action of a joiner") << "A" << "1" << "0" << QStringLiteral(" \u200c ") << "DBEdit2"
+                                        << kBlankAction << "";
+    QTest::newRow("action too wide") << "A" << "1" << "0" << QString(101, u'x') << "DBEdit2" << kLongAction.arg(100)
+                                     << "";
+
+    QTest::newRow("action as wide as its column") << "A" << "1" << "0" << QString(100, u'x') << "" << ""
+                                                  << levelText({1, 0, QString(100, u'x')});
+    QTest::newRow("blanks around name and numbers") << " A " << " 2 " << "7 " << ok << "" << ""
+                                                    << levelText({2, 7, ok});
+    QTest::newRow("days before the start") << "A" << "1" << "-3" << ok << "" << "" << levelText({1, -3, ok});
+    QTest::newRow("Persian digits") << "A" << QStringLiteral("\u06f1\u06f2") << QStringLiteral("\u06f7") << ok << ""
+                                    << "" << levelText({12, 7, ok});
+    QTest::newRow("Arabic-Indic digits") << "A" << QStringLiteral("\u0663") << QStringLiteral("-\u0661\u0660") << ok
+                                         << "" << "" << levelText({3, -10, ok});
 }
 
 void TestProtocols::okRefused()
@@ -624,6 +696,8 @@ void TestProtocols::okRefused()
     QFETCH(QString, days);
     QFETCH(QString, action);
     QFETCH(QString, focus);
+    QFETCH(QString, message);
+    QFETCH(QString, stored);
 
     addLevels(QStringLiteral("B"), {{1, 0, QStringLiteral("CIDR")}});
     setMainTabs({kAll, QStringLiteral("A"), QStringLiteral("B")});
@@ -651,35 +725,40 @@ void TestProtocols::okRefused()
 
     QCOMPARE(open, !focus.isEmpty());
     QCOMPARE(focused, focus);
-    QVERIFY(Dialogs::shownTexts().isEmpty());
+    QCOMPARE(Dialogs::shownTexts(), message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(storedLevels(QStringLiteral("B")), QStringList{levelText({1, 0, QStringLiteral("CIDR")})});
-    if (focus.isEmpty())
-        QCOMPARE(storedLevels(QStringLiteral("A")),
-                 QStringList{levelText({level.trimmed().toInt(), days.trimmed().toInt(), action})});
-    else
-        QCOMPARE(storedCount(), 1);
-    QVERIFY(!pendingChanges());
+    QCOMPARE(storedLevels(QStringLiteral("A")), stored.isEmpty() ? QStringList() : QStringList{stored});
+    QCOMPARE(storedCount(), stored.isEmpty() ? 1 : 2);
 }
 
 void TestProtocols::duplicateProtocolName_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("duplicate");
+    QTest::addColumn<QString>("refusal"); // the message; empty: a new tab
+    QTest::addColumn<QString>("tab");     // the new tab's text
 
-    QTest::newRow("other Latin case") << "OVSYNCH" << true;
-    QTest::newRow("the all tab") << kAll << true;
-    QTest::newRow("new name") << "Ovsynch 2" << false;
+    QTest::newRow("other Latin case") << "OVSYNCH" << kDuplicateName << "";
+    QTest::newRow("the all tab") << kAll << kDuplicateName << "";
+    QTest::newRow("trailing blank") << "Ovsynch " << kDuplicateName << "";
+    QTest::newRow("too wide") << QString(51, u'N') << kLongName.arg(50) << "";
+    QTest::newRow("new name") << "Ovsynch 2" << "" << "Ovsynch 2";
+    QTest::newRow("new name with blanks around") << " Ovsynch 2  " << "" << "Ovsynch 2";
 }
 
 void TestProtocols::duplicateProtocolName()
 {
     QFETCH(QString, name);
-    QFETCH(bool, duplicate);
+    QFETCH(QString, refusal);
+    QFETCH(QString, tab);
 
     setMainTabs({kAll, QStringLiteral("Ovsynch")});
     Dialogs::queueText(name);
-    if (!duplicate)
-        expectDialog([this] { pressEsc(); });
+    QString dialogName;
+    if (refusal.isEmpty())
+        expectDialog([&, this] {
+            dialogName = dialog()->nameBox()->currentText();
+            pressEsc();
+        });
 
     QStringList tabTexts;
     runWindow([&] {
@@ -689,13 +768,105 @@ void TestProtocols::duplicateProtocolName()
     });
 
     QStringList expectedTabs{kAll, QStringLiteral("Ovsynch")};
-    if (!duplicate)
-        expectedTabs.append(name);
+    if (!tab.isEmpty())
+        expectedTabs.append(tab);
     QCOMPARE(tabTexts, expectedTabs);
+    QCOMPARE(dialogName, tab);
     QStringList messages{kAskName};
-    if (duplicate)
-        messages.append(kDuplicateName);
+    if (!refusal.isEmpty())
+        messages.append(refusal);
     QCOMPARE(Dialogs::shownTexts(), messages);
+}
+
+void TestProtocols::writeNotDone_data()
+{
+    QTest::addColumn<QString>("elsewhere"); // what happens to the farm once the grid has read it
+    QTest::addColumn<QString>("action");    // "add", "edit" or "delete"
+    QTest::addColumn<QString>("message");   // the box that tells it; empty: the database's reason
+    QTest::addColumn<QStringList>("levels"); // the protocol's levels afterwards
+
+    const QString l1 = levelText({1, 0, QStringLiteral("GnRH")});
+    const QString l2 = levelText({2, 7, QStringLiteral("PGF2a")});
+    const QString l3 = levelText({3, 9, kEnd});
+    const QString cidr = levelText({2, 7, QStringLiteral("CIDR")});
+    QTest::newRow("read-only farm, new level") << "read-only" << "add" << QString() << QStringList{l1, l2, l3};
+    QTest::newRow("read-only farm, delete") << "read-only" << "delete" << QString() << QStringList{l1, l2, l3};
+    QTest::newRow("deleted elsewhere, edit") << "deleted" << "edit" << kGone << QStringList{l1, l3};
+    QTest::newRow("deleted elsewhere, delete") << "deleted" << "delete" << kGone << QStringList{l1, l3};
+    QTest::newRow("changed elsewhere, edit") << "changed" << "edit" << kGone << QStringList{l1, cidr, l3};
+}
+
+void TestProtocols::writeNotDone()
+{
+    QFETCH(QString, elsewhere);
+    QFETCH(QString, action);
+    QFETCH(QString, message);
+    QFETCH(QStringList, levels);
+
+    const QString name = QStringLiteral("A");
+    addLevels(name, {{1, 0, QStringLiteral("GnRH")}, {2, 7, QStringLiteral("PGF2a")}, {3, 9, kEnd}});
+    setMainTabs({kAll, name});
+    if (action == QLatin1String("add")) {
+        expectDialog([this] { fillAndAccept({4, 12, QStringLiteral("check")}); });
+        expectDialog([this] { pressEsc(); }); // the loop offers the next level
+    } else if (action == QLatin1String("edit")) {
+        expectDialog([this] {
+            replaceText(dialog()->daysEdit(), QStringLiteral("8"));
+            QTest::mouseClick(dialog()->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+        });
+    } else {
+        Dialogs::queueButton(Dialogs::Yes);
+    }
+
+    // Another program on the same farm file, or this program's own connection made read-only.
+    auto happenElsewhere = [&] {
+        if (elsewhere == QLatin1String("read-only")) {
+            QSqlDatabase db = m_program->dm()->OstreloPasturaCon();
+            db.close();
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            QVERIFY(db.open());
+            return;
+        }
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(m_farm->farmFile());
+        QVERIFY(other.open());
+        QSqlQuery query(other);
+        QVERIFY2(query.exec(elsewhere == QLatin1String("deleted")
+                                ? QStringLiteral("DELETE FROM P_ProtocolDesign WHERE PLevel = 2")
+                                : QStringLiteral("UPDATE P_ProtocolDesign SET PAct = 'CIDR' WHERE PLevel = 2")),
+                 qPrintable(query.lastError().text()));
+    };
+
+    int gridRows = -1;
+    runWindow([&] {
+        tabs()->setCurrentIndex(1);
+        clickRowOfLevel(2);
+        happenElsewhere();
+        if (action == QLatin1String("delete"))
+            QTest::keyClick(grid(), Qt::Key_Delete, Qt::ControlModifier);
+        else
+            bar()->click(action == QLatin1String("add") ? 1 : 2);
+        gridRows = model()->rowCount();
+    });
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+
+    QStringList texts = Dialogs::shownTexts();
+    if (action == QLatin1String("delete")) {
+        QCOMPARE(texts.value(0), kDeleteQuestion);
+        texts.removeFirst();
+    }
+    QCOMPARE(texts.size(), 1);
+    if (message.isEmpty()) {
+        // The database's own reason, not a repeated level.
+        const QString head = action == QLatin1String("delete") ? kDeleteFailed : kStoreFailed;
+        QCOMPARE(Dialogs::shown().last().kind, Dialogs::Kind::Error);
+        QVERIFY2(texts.first().startsWith(head + u'\r') && texts.first().contains(QStringLiteral("readonly")),
+                 qPrintable(texts.first()));
+    } else {
+        QCOMPARE(texts.first(), message);
+    }
+    QCOMPARE(storedLevels(name), levels);
+    QCOMPARE(gridRows, levels.size()); // the grid shows the table as it now is
 }
 
 QTEST_MAIN(TestProtocols)

@@ -1,3 +1,4 @@
+#include "group/MessageBoardUnit.h"
 #include "services/AppControl.h"
 #include "services/Dialogs.h"
 #include "services/Paths.h"
@@ -7,13 +8,56 @@
 #include "services/ToolsUnit.h"
 #include "tests/TestSupport.h"
 
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace {
+const QString kCountFailed = QStringLiteral("اشكال در اجرا دستور . با برنامه نويس تماس بگيريد.- شمارش - \r");
+const QString kSystemMessage = QStringLiteral("پيام اصلي سيستم :");
+
+// Drives the modal boxes that come up, one step per box, with real key presses: the steps run
+// from the box's own event loop. A box still open after five seconds is closed, so that a box
+// that ignores its keys fails the case instead of hanging it.
+class ModalDriver final : public QObject
+{
+public:
+    using Step = std::function<void(QWidget*)>;
+
+    explicit ModalDriver(QList<Step> steps)
+        : m_steps(std::move(steps))
+    {
+        connect(&m_poll, &QTimer::timeout, this, &ModalDriver::poll);
+        m_poll.start(10);
+        QTimer::singleShot(5000, this, [] { testsupport::closeLeftoverModals(); });
+    }
+
+    bool done() const { return m_steps.isEmpty(); }
+
+private:
+    void poll()
+    {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box || box == m_last || m_steps.isEmpty())
+            return;
+        m_last = box;
+        m_steps.takeFirst()(box);
+    }
+
+    QList<Step> m_steps;
+    QPointer<QWidget> m_last;
+    QTimer m_poll;
+};
+} // namespace
 
 // The services on a real SQLite file: a small farm with a table, a view and the catalogue view.
 class TestServices : public QObject
@@ -25,22 +69,35 @@ private slots:
     void init();
     void cleanup();
 
+    void endRequest_data();
+    void endRequest();
     void execSqlCounts_data();
     void execSqlCounts();
     void execSqlRefusesCount();
     void execSqlTwoColumnsFails();
     void execSqlOtherStatements();
+    void execSqlBoardRows_data();
+    void execSqlBoardRows();
     void returnParameters();
     void createList();
     void tableExists_data();
     void tableExists();
     void exceptMessageCut();
     void questionAndInput();
+    void questionBoxKeys_data();
+    void questionBoxKeys();
+    void inputBoxKeys_data();
+    void inputBoxKeys();
     void waitBox();
     void dateMessages_data();
     void dateMessages();
     void textFiles();
+    void failedWriteKeepsOldFile_data();
+    void failedWriteKeepsOldFile();
+    void failedTraceWriteIsTold();
     void sqlText();
+    void quoting_data();
+    void quoting();
     void scriptComments_data();
     void scriptComments();
     void scriptBatches();
@@ -72,7 +129,7 @@ void TestServices::init()
         QVERIFY2(q.exec(QString::fromLatin1(sql)), qPrintable(q.lastError().text()));
     m_tools = new TTools;
     m_tools->FormCreate();
-    m_tools->setServerConnection(QStringLiteral("farm"));
+    m_tools->setServerConnection(QStringLiteral("farm"), sqltext::TextLiterals::Plain);
 }
 
 void TestServices::cleanup()
@@ -91,6 +148,60 @@ QByteArray TestServices::traceBytes(const QString& name) const
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
+}
+
+namespace {
+enum class EndWhen { BeforeTheLoop, InsideALoop, BeforeALocalLoop };
+}
+Q_DECLARE_METATYPE(EndWhen)
+
+void TestServices::endRequest_data()
+{
+    QTest::addColumn<EndWhen>("when");
+    // Pending events served before the main loop runs (as the board does after each row) must not
+    // swallow the request.
+    QTest::newRow("asked while events are served before the main loop") << EndWhen::BeforeTheLoop;
+    QTest::newRow("asked inside a modal box's loop") << EndWhen::InsideALoop;
+    QTest::newRow("a modal box after the request") << EndWhen::BeforeALocalLoop;
+}
+
+void TestServices::endRequest()
+{
+    QFETCH(EndWhen, when);
+    appcontrol::setQuitOnRequest(true);
+    // A loop that has not ended after five seconds is ended with kHung and fails the case.
+    constexpr int kHung = 99;
+    QObject scope; // the timers die with the case
+    QElapsedTimer clock;
+    clock.start();
+    int result = 0;
+    switch (when) {
+    case EndWhen::BeforeTheLoop:
+        QTimer::singleShot(0, &scope, [] { appcontrol::requestEnd(); });
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(appcontrol::endRequested());
+        QTimer::singleShot(5000, &scope, [] { QCoreApplication::exit(kHung); });
+        result = appcontrol::exec();
+        break;
+    case EndWhen::InsideALoop: {
+        QDialog box;
+        QTimer::singleShot(0, &scope, [] { appcontrol::requestEnd(); });
+        QTimer::singleShot(5000, &scope, [&box] { box.done(kHung); });
+        result = box.exec();
+        break;
+    }
+    case EndWhen::BeforeALocalLoop: {
+        appcontrol::requestEnd();
+        QEventLoop loop;
+        QTimer::singleShot(5000, &scope, [&loop] { loop.exit(kHung); });
+        result = loop.exec();
+        break;
+    }
+    }
+    appcontrol::setQuitOnRequest(false);
+    QVERIFY2(result != kHung, "the end request did not end the loop");
+    QVERIFY(clock.elapsed() < 5000);
 }
 
 void TestServices::execSqlCounts_data()
@@ -134,8 +245,10 @@ void TestServices::execSqlTwoColumnsFails()
     QVERIFY(appcontrol::endRequested());
     const QString rewritten = QStringLiteral("Select Count( Serial, ProName ) As Res  From P_Work");
     QCOMPARE(traceBytes(QStringLiteral("SqlExecuteErrorLog.Txt")), textfile::encode(rewritten) + "\r\n");
+    // The message keeps the statement and adds the engine's own reason.
     QCOMPARE(Dialogs::shownTexts(),
-             QStringList{QStringLiteral("اشكال در اجرا دستور . با برنامه نويس تماس بگيريد.- شمارش - \r") + rewritten});
+             QStringList{TTools::withSystemMessage(kCountFailed + rewritten,
+                                                   QStringLiteral("wrong number of arguments to function Count()"))});
 }
 
 void TestServices::execSqlOtherStatements()
@@ -146,6 +259,39 @@ void TestServices::execSqlOtherStatements()
     QCOMPARE(m_tools->ExecSql(QStringLiteral("     ")), 0);
     QVERIFY(Dialogs::shown().isEmpty());
     QVERIFY(!appcontrol::endRequested());
+}
+
+void TestServices::execSqlBoardRows_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<bool>("boardShowing");
+    QTest::addColumn<QStringList>("rows");
+    const QString count = QStringLiteral("Select Serial, ProName From P_Work");
+    const QString update = QStringLiteral("UPDATE NoSuchTable SET x=1");
+    const QStringList countRows{
+        QStringLiteral("خطا=Select Count( Serial, ProName ) As Res  From P_Work"),
+        kSystemMessage + QStringLiteral("=wrong number of arguments to function Count()")};
+    const QStringList updateRows{QStringLiteral("خطا=") + update,
+                                 kSystemMessage + QStringLiteral("=no such table: NoSuchTable")};
+    QTest::newRow("failed count, board showing") << count << true << countRows;
+    QTest::newRow("failed count, board hidden") << count << false << QStringList();
+    QTest::newRow("failed update, board showing") << update << true << updateRows;
+    QTest::newRow("failed update, board hidden") << update << false << QStringList();
+    QTest::newRow("count that runs") << QStringLiteral("Select * From P_Work") << true << QStringList();
+}
+
+void TestServices::execSqlBoardRows()
+{
+    QFETCH(QString, statement);
+    QFETCH(bool, boardShowing);
+    QFETCH(QStringList, rows);
+    TMessageBoardForm board;
+    m_tools->setBoard(&board);
+    if (boardShowing)
+        board.StartRecording(true, QStringLiteral("run"));
+    m_tools->ExecSql(statement);
+    m_tools->setBoard(nullptr);
+    QCOMPARE(board.lines(), rows);
 }
 
 void TestServices::returnParameters()
@@ -227,6 +373,79 @@ void TestServices::questionAndInput()
     QCOMPARE(Dialogs::pendingAnswers(), 0);
 }
 
+void TestServices::questionBoxKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Return is Yes") << int(Qt::Key_Return) << Dialogs::Yes;
+    QTest::newRow("keypad Enter is Yes") << int(Qt::Key_Enter) << Dialogs::Yes;
+    QTest::newRow("Esc is No") << int(Qt::Key_Escape) << Dialogs::No;
+}
+
+void TestServices::questionBoxKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, answer);
+    QString caption;
+    ModalDriver driver({[&](QWidget* box) {
+        caption = box->windowTitle();
+        QTest::keyClick(box, Qt::Key(key));
+    }});
+    Dialogs::setScripted(false);
+    const int result = m_tools->AskYesNo(QStringLiteral("?"));
+    Dialogs::setScripted(true);
+    QVERIFY(driver.done());
+    QCOMPARE(caption, QStringLiteral("سوال"));
+    QCOMPARE(result, answer);
+}
+
+void TestServices::inputBoxKeys_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("typed, Return") << " name " << int(Qt::Key_Return) << true << " name ";
+    QTest::newRow("typed, Esc keeps the value") << "name" << int(Qt::Key_Escape) << false << "old";
+    QTest::newRow("nothing typed, Return takes the value shown") << QString() << int(Qt::Key_Return) << true << "old";
+    // Blanks and Return bring the box back with the blanks; Esc there leaves it.
+    QTest::newRow("blanks, Return, then Esc") << "   " << int(Qt::Key_Return) << false << "old";
+}
+
+void TestServices::inputBoxKeys()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(bool, accepted);
+    QFETCH(QString, value);
+    const bool blank = !typed.isEmpty() && TTools::IsBlank(typed);
+    QString shownAgain;
+    QList<ModalDriver::Step> steps{[&](QWidget* box) {
+        auto* edit = box->findChild<QLineEdit*>(QStringLiteral("Edit"));
+        QVERIFY(edit);
+        QCOMPARE(edit->selectedText(), QStringLiteral("old")); // typing replaces it
+        QTest::keyClicks(edit, typed);
+        QTest::keyClick(edit, Qt::Key(key));
+    }};
+    if (blank)
+        steps.append([&](QWidget* box) {
+            auto* edit = box->findChild<QLineEdit*>(QStringLiteral("Edit"));
+            QVERIFY(edit);
+            shownAgain = edit->text();
+            QTest::keyClick(edit, Qt::Key_Escape);
+        });
+    ModalDriver driver(steps);
+    QString result = QStringLiteral("old");
+    Dialogs::setScripted(false);
+    const bool ok = m_tools->InQuery(QStringLiteral("prompt"), result);
+    Dialogs::setScripted(true);
+    QVERIFY(driver.done());
+    QCOMPARE(ok, accepted);
+    QCOMPARE(result, value);
+    if (blank)
+        QCOMPARE(shownAgain, typed);
+}
+
 void TestServices::waitBox()
 {
     m_tools->ShowBoxMessage();
@@ -282,15 +501,92 @@ void TestServices::textFiles()
     QVERIFY(!textfile::readLines(m_dir->filePath(QStringLiteral("missing")), &lines));
 }
 
+void TestServices::failedWriteKeepsOldFile_data()
+{
+    QTest::addColumn<bool>("folderInPlace");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a folder of the file's name") << true << QStringLiteral("directory");
+    QTest::newRow("the disk takes no more") << false << QStringLiteral("File too large");
+}
+
+void TestServices::failedWriteKeepsOldFile()
+{
+    QFETCH(bool, folderInPlace);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Protocol.JSC"));
+    const QByteArray old("old\r\n");
+    if (folderInPlace) {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Protocol.JSC")));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(old) == old.size());
+    }
+    QString error;
+    {
+        testsupport::FileSizeLimit limit(folderInPlace ? 1 << 20 : 16);
+        QVERIFY(limit.isSet());
+        QVERIFY(!textfile::writeLines(path, QStringList(10, QStringLiteral("ماده ماده ماده")), &error));
+    }
+    QVERIFY2(error.contains(reason), qPrintable(error));
+    // Nothing half-written: the old file (or folder) as it was, and no temporary file beside it.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"Protocol.JSC"});
+    if (!folderInPlace) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), old);
+    }
+}
+
+void TestServices::failedTraceWriteIsTold()
+{
+    // The trace file's place is taken: the statement is not run, and the box says why.
+    const QString trace = paths::traceFile(QStringLiteral("Try Do Sql.Txt"));
+    QFile::remove(trace);
+    QVERIFY(QDir().mkpath(trace));
+    const bool done = m_tools->DoSqlAndReturnParameters(QStringLiteral("SELECT ProName FROM P_Work"));
+    QVERIFY(QDir().rmdir(trace));
+    QVERIFY(!done);
+    QCOMPARE(m_tools->ReturnParams(), QStringList{QString()});
+    QCOMPARE(Dialogs::shown().size(), 1);
+    QCOMPARE(Dialogs::shown().first().kind, Dialogs::Kind::Error);
+    QCOMPARE(Dialogs::shown().first().text,
+             TTools::exceptMessageText(TTools::writeErrorMessage(trace), QStringLiteral("Filename refers to a directory")));
+}
+
 void TestServices::sqlText()
 {
-    QCOMPARE(sqltext::quoted(QStringLiteral("O'Neil")), QStringLiteral("'O''Neil'"));
     QCOMPARE(sqltext::padBody(QStringLiteral("12")), QStringLiteral("00012"));
     QCOMPARE(sqltext::padBody(QString()), QStringLiteral("00000"));
     QCOMPARE(sqltext::padBody(QStringLiteral("123456")), QStringLiteral("123456"));
     QVERIFY(sqltext::isWholeNumber(QStringLiteral("-12")));
     QVERIFY(!sqltext::isWholeNumber(QStringLiteral("1 OR 1=1")));
     QVERIFY(!sqltext::isWholeNumber(QStringLiteral("99999999999")));
+}
+
+void TestServices::quoting_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("plain");
+    QTest::addColumn<QString>("national");
+    QTest::newRow("word") << "Ovsynch" << "'Ovsynch'" << "N'Ovsynch'";
+    QTest::newRow("inner quote") << "O'Neil" << "'O''Neil'" << "N'O''Neil'";
+    QTest::newRow("Persian") << "ماده" << "'ماده'" << "N'ماده'";
+    QTest::newRow("Persian in quotes") << "'ماده'" << "'''ماده'''" << "N'''ماده'''";
+    QTest::newRow("empty") << "" << "''" << "N''";
+}
+
+// The helper's two forms; the services quote as the engine of their connection reads texts.
+void TestServices::quoting()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, plain);
+    QFETCH(QString, national);
+    QCOMPARE(sqltext::quoted(value, sqltext::TextLiterals::Plain), plain);
+    QCOMPARE(sqltext::quoted(value, sqltext::TextLiterals::National), national);
+    QCOMPARE(m_tools->quoted(value), plain);
+    m_tools->setServerConnection(QStringLiteral("farm"), sqltext::TextLiterals::National);
+    QCOMPARE(m_tools->quoted(value), national);
 }
 
 void TestServices::scriptComments_data()

@@ -30,6 +30,60 @@ struct Halted
 const QString kConnectFailed = QStringLiteral("خطا در اتصال به ديتابيس");
 const QString kNotInstalled =
     QStringLiteral("نرم افزار پروتكل روي اين سيستم نصب نشده است . با شركت نوپاسار تماس بگيريد ");
+const QString kOpenFailed = QStringLiteral("خطا در باز كردن جداول و انتصاب نام استور پروس");
+const QString kCountFailed = QStringLiteral("اشكال در اجرا دستور . با برنامه نويس تماس بگيريد.- شمارش - \r");
+const QString kSystemMessage = QStringLiteral("پيام اصلي سيستم :");
+const QString kInstallCaption = QStringLiteral("نصب نرم افزار پروتكل");
+// The installation's table check, as the count runs it.
+const QString kTableCheck =
+    QStringLiteral("Select Count( * ) As Res  FROM sysobjects WHERE (name = 'P_ProtocolDesign') And XType='U'");
+
+// The suite's program list, five lines: the tool's line goes before the fifth.
+const QStringList kSuiteList{QStringLiteral("a=a.exe"), QStringLiteral("b=b.exe"), QStringLiteral("c=c.exe"),
+                             QStringLiteral("d=d.exe"), QStringLiteral("e=e.exe")};
+
+// The message after a script run with failed batches.
+QString scriptErrorsMessage(const QString& caption, int errors)
+{
+    return QStringLiteral(" در مورد \r") + caption + u'\r' + QString::number(errors) +
+           QStringLiteral(" خطا وجود داشته است . گزارش را ذخيره و با شركت نوپاسار براي هماهنگي بيشتر تماس بگيريد ");
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// Overwrites the first page of a table in an SQLite file with bytes that are no page at all.
+bool damageTablePages(const QString& farmFile, const QString& table)
+{
+    qint64 root = 0, pageSize = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("damage"));
+        db.setDatabaseName(farmFile);
+        QSqlQuery q(db);
+        if (db.open() && q.exec(QStringLiteral("PRAGMA page_size")) && q.next())
+            pageSize = q.value(0).toLongLong();
+        q.prepare(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?"));
+        q.addBindValue(table);
+        if (q.exec() && q.next())
+            root = q.value(0).toLongLong();
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("damage"));
+    QFile file(farmFile);
+    if (root < 1 || pageSize < 512 || !file.open(QIODevice::ReadWrite) || !file.seek((root - 1) * pageSize))
+        return false;
+    return file.write(QByteArray(pageSize, char(0xFF))) == pageSize;
+}
 } // namespace
 
 // The start-up on real program folders: the services, the board and the chooser exist, then the
@@ -45,14 +99,21 @@ private slots:
 
     void scrambling_data();
     void scrambling();
+    void settingsFileReadsBackOrRefuses_data();
+    void settingsFileReadsBackOrRefuses();
     void singleSite();
     void settingsFileFaults_data();
     void settingsFileFaults();
     void missingSettingsFileHalts();
     void toolNotInstalled();
     void dataSetsFail();
+    void damagedFarm_data();
+    void damagedFarm();
     void firstRunInstallation();
+    void installedToolKeepsScript();
+    void installationStopsOnDamage();
     void executerListShort();
+    void executerListWriteFails();
     void scriptRun();
     void multiCustomerWithDialog();
     void multiCustomerNotConfirmed();
@@ -62,6 +123,7 @@ private:
     void start();
     QStringList boardRows() const;
     void writeRegister(const QString& folder, const QStringList& names);
+    void verifyInstallationLeftAlone(const testsupport::FarmFolder& folder);
 
     std::unique_ptr<TMessageBoardForm> m_board;
     std::unique_ptr<TMultiUserForm> m_chooser;
@@ -118,6 +180,50 @@ void TestStartup::scrambling()
     QCOMPARE(connsettings::scrambleLine(stored), clear);
     if (clear.size() >= 128)
         QCOMPARE(stored.at(127), clear.at(127)); // 2*128 mod 256 is 0
+}
+
+void TestStartup::settingsFileReadsBackOrRefuses_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("refusedValue"); // empty when the values are stored
+    QTest::newRow("the demo's values") << QString() << QStringLiteral("sqlite") << QString();
+    QTest::newRow("Persian password")
+        << QStringLiteral("رمز عبور") << QStringLiteral("FARM\\SQL") << QString();
+    // Scrambled, "-" as byte 16 is a CR, and "n" as byte 50 an LF: the reader would cut the line.
+    QTest::newRow("folder with - as byte 16")
+        << QString() << QStringLiteral("sqlite:/work/wt-fuzz/build-bench") << QStringLiteral("server");
+    QTest::newRow("n as byte 50") << QString(49, u'x') + u'n' << QStringLiteral("sqlite")
+                                  << QStringLiteral("password");
+    QTest::newRow("Persian digits") << QStringLiteral("۱۲۳") << QStringLiteral("sqlite")
+                                    << QStringLiteral("password");
+}
+
+void TestStartup::settingsFileReadsBackOrRefuses()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, server);
+    QFETCH(QString, refusedValue);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("WTimes.DLL"));
+    ConnectionValues values = ConnectionValues::sqliteFile(QStringLiteral("farm.db"));
+    values.password = password;
+    values.server = server;
+    QString error;
+    const bool written = connsettings::writeScrambledFile(path, values, &error);
+    if (!refusedValue.isEmpty()) {
+        QVERIFY(!written);
+        QVERIFY2(error.contains(refusedValue), qPrintable(error));
+        QVERIFY(!QFile::exists(path));
+        return;
+    }
+    QVERIFY2(written, qPrintable(error));
+    ConnectionValues read;
+    QVERIFY2(connsettings::readScrambledFile(path, &read, &error), qPrintable(error));
+    QCOMPARE(read.password, values.password);
+    QCOMPARE(read.server, values.server);
+    QCOMPARE(read.database, values.database);
+    QCOMPARE(read.userName, values.userName);
 }
 
 void TestStartup::singleSite()
@@ -206,8 +312,71 @@ void TestStartup::dataSetsFail()
     }
     QSqlDatabase::removeDatabase(QStringLiteral("break"));
     start();
-    QCOMPARE(Dialogs::shownTexts(), QStringList{QStringLiteral("خطا در باز كردن جداول و انتصاب نام استور پروس")});
+    QCOMPARE(Dialogs::shownTexts().size(), 1);
+    QVERIFY(Dialogs::shownTexts().first().startsWith(kOpenFailed + u'\r'));
+    QVERIFY(Dialogs::shownTexts().first().contains(kSystemMessage));
     QVERIFY(appcontrol::endRequested());
+}
+
+namespace {
+enum class Damage { NotADatabase, CutShort, EnrolmentPages };
+}
+Q_DECLARE_METATYPE(Damage)
+
+void TestStartup::damagedFarm_data()
+{
+    QTest::addColumn<Damage>("damage");
+    QTest::addColumn<bool>("scriptWaiting");
+    QTest::addColumn<QString>("message");
+    const QString malformed = QStringLiteral("database disk image is malformed");
+    // The farm file cannot even be checked: the installation must not run on it.
+    QTest::newRow("not a database, script waiting")
+        << Damage::NotADatabase << true
+        << TTools::withSystemMessage(kCountFailed + kTableCheck, QStringLiteral("file is not a database"));
+    QTest::newRow("cut short, script waiting")
+        << Damage::CutShort << true << TTools::withSystemMessage(kCountFailed + kTableCheck, malformed);
+    QTest::newRow("cut short, no script")
+        << Damage::CutShort << false << TTools::withSystemMessage(kCountFailed + kTableCheck, malformed);
+    // The check passes, the enrolments cannot be read.
+    QTest::newRow("enrolment pages damaged")
+        << Damage::EnrolmentPages << false << TTools::withSystemMessage(kOpenFailed, malformed);
+}
+
+void TestStartup::damagedFarm()
+{
+    QFETCH(Damage, damage);
+    QFETCH(bool, scriptWaiting);
+    QFETCH(QString, message);
+    testsupport::FarmOptions options;
+    options.installTool = damage == Damage::EnrolmentPages;
+    options.setupScript = scriptWaiting;
+    testsupport::FarmFolder folder(options);
+    QVERIFY2(folder.isValid(), qPrintable(folder.error()));
+    switch (damage) {
+    case Damage::NotADatabase:
+        QVERIFY(writeBytes(folder.farmFile(), QByteArray("not a farm\n").repeated(4096)));
+        break;
+    case Damage::CutShort: {
+        const QByteArray whole = fileBytes(folder.farmFile());
+        QVERIFY(whole.size() > 8192);
+        QVERIFY(writeBytes(folder.farmFile(), whole.left(whole.size() / 2)));
+        break;
+    }
+    case Damage::EnrolmentPages:
+        QVERIFY(damageTablePages(folder.farmFile(), QStringLiteral("P_Work")));
+        break;
+    }
+    const QByteArray damaged = fileBytes(folder.farmFile());
+
+    start();
+    QCOMPARE(Dialogs::shownTexts(), QStringList{message}); // told once, with the engine's reason
+    QVERIFY(appcontrol::endRequested());
+    QVERIFY(!m_dm->isOpen());
+    QVERIFY(!m_board->isVisible());
+    QCOMPARE(QFile::exists(folder.filePath(QStringLiteral("ProSetup.Cmd"))), scriptWaiting);
+    QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("P_Install"))));
+    cleanup();
+    QVERIFY(fileBytes(folder.farmFile()) == damaged); // nothing was written into the damage
 }
 
 void TestStartup::firstRunInstallation()
@@ -216,9 +385,7 @@ void TestStartup::firstRunInstallation()
     options.installTool = false;
     options.setupScript = true;
     testsupport::FarmFolder folder(options);
-    const QStringList suiteList{QStringLiteral("a=a.exe"), QStringLiteral("b=b.exe"), QStringLiteral("c=c.exe"),
-                                QStringLiteral("d=d.exe"), QStringLiteral("e=e.exe")};
-    QVERIFY(textfile::writeLines(folder.filePath(QStringLiteral("Executer.List")), suiteList));
+    QVERIFY(textfile::writeLines(folder.filePath(QStringLiteral("Executer.List")), kSuiteList));
 
     start();
     QVERIFY2(m_dm->isOpen(), qPrintable(Dialogs::shownTexts().join(u'|')));
@@ -243,6 +410,56 @@ void TestStartup::firstRunInstallation()
     QCOMPARE(lines.size(), 6);
 }
 
+// The script is still there and the suite's list unchanged, without the marker.
+void TestStartup::verifyInstallationLeftAlone(const testsupport::FarmFolder& folder)
+{
+    QVERIFY(QFile::exists(folder.filePath(QStringLiteral("ProSetup.Cmd"))));
+    QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("P_Install"))));
+    QStringList lines;
+    QVERIFY(textfile::readLines(folder.filePath(QStringLiteral("Executer.List")), &lines));
+    QCOMPARE(lines, kSuiteList);
+}
+
+void TestStartup::installedToolKeepsScript()
+{
+    // The tool's table is there: the script is neither run nor deleted, the suite's list is left
+    // alone even without the marker.
+    testsupport::FarmOptions options;
+    options.setupScript = true;
+    testsupport::FarmFolder folder(options);
+    QVERIFY(textfile::writeLines(folder.filePath(QStringLiteral("Executer.List")), kSuiteList));
+    start();
+    QVERIFY(m_dm->isOpen());
+    QVERIFY(Dialogs::shown().isEmpty());
+    QVERIFY(!m_board->isVisible());
+    QVERIFY(boardRows().isEmpty());
+    verifyInstallationLeftAlone(folder);
+}
+
+void TestStartup::installationStopsOnDamage()
+{
+    // The check passes, but the second batch reads a damaged table: no batch after it is sent, and
+    // the script is kept for a start on the repaired farm.
+    testsupport::FarmOptions options;
+    options.installTool = false;
+    testsupport::FarmFolder folder(options);
+    const QString copy = QStringLiteral("INSERT INTO P_Copy SELECT Sex FROM Main");
+    QVERIFY(textfile::writeLines(folder.filePath(QStringLiteral("ProSetup.Cmd")),
+                                 {QStringLiteral("CREATE TABLE P_Copy (Sex TEXT)"), QStringLiteral("GO"), copy,
+                                  QStringLiteral("GO"), QStringLiteral("CREATE TABLE P_After (a INTEGER)"),
+                                  QStringLiteral("GO")}));
+    QVERIFY(textfile::writeLines(folder.filePath(QStringLiteral("Executer.List")), kSuiteList));
+    QVERIFY(damageTablePages(folder.farmFile(), QStringLiteral("Main")));
+
+    start();
+    QCOMPARE(boardRows(), (QStringList{QStringLiteral("موفقيت در=1"), QStringLiteral("خطا در 2=") + copy,
+                                       kSystemMessage + QStringLiteral("=database disk image is malformed")}));
+    QVERIFY(!m_tools->IsTableExist(QStringLiteral("P_After")));
+    QCOMPARE(Dialogs::shownTexts(), (QStringList{scriptErrorsMessage(kInstallCaption, 1), kNotInstalled}));
+    QVERIFY(appcontrol::endRequested());
+    verifyInstallationLeftAlone(folder);
+}
+
 void TestStartup::executerListShort()
 {
     testsupport::FarmOptions options;
@@ -255,6 +472,29 @@ void TestStartup::executerListShort()
     QStringList lines;
     QVERIFY(textfile::readLines(folder.filePath(QStringLiteral("Executer.List")), &lines));
     QCOMPARE(lines, (QStringList{QStringLiteral("a=a.exe"), installer::executerListLine()}));
+}
+
+void TestStartup::executerListWriteFails()
+{
+    // The disk takes no more than the old list: the list stays as it was and no marker is set.
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
+    const QStringList suiteList{QStringLiteral("a=a.exe"), QStringLiteral("b=b.exe")};
+    QVERIFY(textfile::writeLines(folder + QStringLiteral("Executer.List"), suiteList));
+    QString failedFile, error;
+    bool added = true;
+    {
+        testsupport::FileSizeLimit limit(QFileInfo(folder + QStringLiteral("Executer.List")).size());
+        QVERIFY(limit.isSet());
+        added = installer::addToExecuterList(folder, &failedFile, &error);
+    }
+    QVERIFY(!added);
+    QCOMPARE(failedFile, folder + QStringLiteral("Executer.List"));
+    QCOMPARE(error, QStringLiteral("File too large"));
+    QStringList lines;
+    QVERIFY(textfile::readLines(folder + QStringLiteral("Executer.List"), &lines));
+    QCOMPARE(lines, suiteList);
+    QVERIFY(!QFile::exists(folder + QStringLiteral("P_Install")));
 }
 
 void TestStartup::scriptRun()
@@ -277,16 +517,14 @@ void TestStartup::scriptRun()
                                              QStringLiteral("CREATE TABLE T3 (a INTEGER)"),
                                          }));
     QVERIFY(m_tools->DoScriptFromfile(QStringLiteral("caption"), script));
-    const QStringList rows = boardRows();
-    QCOMPARE(rows.size(), 3);
-    QCOMPARE(rows.at(0), QStringLiteral("موفقيت در=1"));
-    QCOMPARE(rows.at(1), QStringLiteral("خطا در 2=INSERT INTO Missing VALUES (1)"));
-    QCOMPARE(rows.at(2), QStringLiteral("موفقيت در=4")); // batch 3 was blank
+    // A refused batch is logged with the engine's reason and the run goes on; batch 3 was blank.
+    QCOMPARE(boardRows(), (QStringList{QStringLiteral("موفقيت در=1"),
+                                       QStringLiteral("خطا در 2=INSERT INTO Missing VALUES (1)"),
+                                       kSystemMessage + QStringLiteral("=no such table: Missing"),
+                                       QStringLiteral("موفقيت در=4")}));
     QVERIFY(m_tools->IsTableExist(QStringLiteral("T2")));
     QVERIFY(!m_tools->IsTableExist(QStringLiteral("T3")));
-    QCOMPARE(Dialogs::shownTexts().size(), 1);
-    QVERIFY(Dialogs::shownTexts().first().contains(QStringLiteral("caption")));
-    QVERIFY(Dialogs::shownTexts().first().contains(QStringLiteral("\r1 ")));
+    QCOMPARE(Dialogs::shownTexts(), QStringList{scriptErrorsMessage(QStringLiteral("caption"), 1)});
 
     QStringList copy;
     QVERIFY(textfile::readLines(paths::traceFile(QStringLiteral("Temp.Txt")), &copy));

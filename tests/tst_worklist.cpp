@@ -3,6 +3,7 @@
 #include "data/DataUnit.h"
 #include "data/WorkListModel.h"
 #include "group/MessageBoardUnit.h"
+#include "platform/Platform.h"
 #include "protocols/ProDefineUnit.h"
 #include "services/AppControl.h"
 #include "services/Dialogs.h"
@@ -134,6 +135,8 @@ private slots:
     void ctrlClickOpensFile();
     void reportHandOff_data();
     void reportHandOff();
+    void reportHandOffWriteFails_data();
+    void reportHandOffWriteFails();
     void protocolWindowBack_data();
     void protocolWindowBack();
 
@@ -438,7 +441,7 @@ void TestWorkList::filterTexts()
         clickTab(levels(), 0);
     }
     if (filter.contains(QLatin1String("%1")))
-        filter = filter.arg(sqltext::quoted(protocols()->tabText(protocolTab)));
+        filter = filter.arg(m_program->tools()->quoted(protocols()->tabText(protocolTab)));
 
     const bool protocolChosen = protocolTab > 0 && !backToAll;
     const bool levelChosen = level > 0 && !backToAll;
@@ -469,7 +472,8 @@ void TestWorkList::tabsChangedInCodeRunNoHandler()
     clickTab(levels(), 2);
     QVERIFY(!list()->filtered());
     clickTab(levels(), 3);
-    QCOMPARE(list()->filterText(), QStringLiteral("ProName=") + sqltext::quoted(protocols()->tabText(1)) +
+    QCOMPARE(list()->filterText(), QStringLiteral("ProName=") +
+                                       m_program->tools()->quoted(protocols()->tabText(1)) +
                                        QStringLiteral(" And PCurLevel=3"));
 }
 
@@ -514,7 +518,7 @@ void TestWorkList::keys()
     QCOMPARE(tabs->currentIndex(), tab);
     QString expected;
     if (key == Qt::Key_F2 && tab > 0)
-        expected = QStringLiteral("ProName=") + sqltext::quoted(tabs->tabText(tab));
+        expected = QStringLiteral("ProName=") + m_program->tools()->quoted(tabs->tabText(tab));
     else if (key == Qt::Key_F3 && tab > 0)
         expected = QStringLiteral(" PcurLevel=") + tabs->tabText(tab);
     else if (key == Qt::Key_F4 && tab >= 2)
@@ -572,7 +576,7 @@ void TestWorkList::bodySearch()
     if (filterOut) {
         int other = 1;
         while (countRows(QStringLiteral("ProName=%1 And Body='%2'")
-                             .arg(sqltext::quoted(protocols()->tabText(other)), listed)) > 0)
+                             .arg(m_program->tools()->quoted(protocols()->tabText(other)), listed)) > 0)
             ++other;
         clickTab(protocols(), other);
     }
@@ -689,7 +693,7 @@ void TestWorkList::filterFiles()
     const int tab = tabOf(filters(), QStringLiteral("Due"));
     clickTab(filters(), tab);
 
-    const QString today = u'\'' + m_program->tools()->FarsiToday() + u'\'';
+    const QString today = m_program->tools()->quoted(m_program->tools()->FarsiToday());
     if (expected.contains(QLatin1String("%1")))
         expected = expected.arg(today);
     QVERIFY(errorBoxes().isEmpty());
@@ -769,7 +773,7 @@ void TestWorkList::filterFileProblems()
         QCOMPARE(list()->rowCount(), all);
         clickTab(protocols(), 1);
         QCOMPARE(list()->rowCount(),
-                 countRows(QStringLiteral("ProName=") + sqltext::quoted(protocols()->tabText(1))));
+                 countRows(QStringLiteral("ProName=") + m_program->tools()->quoted(protocols()->tabText(1))));
     }
 }
 
@@ -1048,6 +1052,45 @@ void TestWorkList::reportHandOff()
     QVERIFY(readUtf8Lines(started).isEmpty()); // started without arguments
 }
 
+void TestWorkList::reportHandOffWriteFails_data()
+{
+    QTest::addColumn<QString>("folderInPlace"); // the file whose place a folder takes; empty: none
+    QTest::addColumn<QString>("failing");       // the file the box names
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("definition") << "Protocol.JSC" << "Protocol.JSC" << "directory";
+    QTest::newRow("report name") << "PassedReportName.txt" << "PassedReportName.txt" << "directory";
+    QTest::newRow("disk full") << "" << "Protocol.JSC" << "File too large";
+}
+
+void TestWorkList::reportHandOffWriteFails()
+{
+    QFETCH(QString, folderInPlace);
+    QFETCH(QString, failing);
+    QFETCH(QString, reason);
+    START();
+    QVERIFY(writeRecorder(folder() + QStringLiteral("VexaSystem.exe"), folder() + QStringLiteral("started.txt")));
+    if (!folderInPlace.isEmpty())
+        QVERIFY(QDir(folder()).mkdir(folderInPlace));
+    platform::clearOpenedPaths();
+    {
+        testsupport::FileSizeLimit limit(folderInPlace.isEmpty() ? 64 : 1 << 20);
+        QVERIFY(limit.isSet());
+        bar()->click(TMainForm::Report);
+    }
+
+    QCOMPARE(Dialogs::shown().size(), 1);
+    const Dialogs::Shown box = Dialogs::shown().first();
+    QCOMPARE(box.kind, Dialogs::Kind::Error);
+    const QString head = TTools::writeErrorMessage(folder() + failing);
+    QVERIFY2(box.text.startsWith(head + u'\r') && box.text.endsWith(reason, Qt::CaseInsensitive),
+             qPrintable(box.text));
+    // The generator would read a stale or missing definition: it is not started.
+    QVERIFY(platform::openedPaths().isEmpty());
+    QVERIFY(QFileInfo(folder() + failing).isDir() == !folderInPlace.isEmpty());
+    if (folderInPlace.isEmpty())
+        QVERIFY(!QFile::exists(folder() + failing));
+}
+
 // ---------------------------------------------------------------- protocol window
 
 void TestWorkList::protocolWindowBack_data()
@@ -1118,7 +1161,7 @@ void TestWorkList::placeholder()
 {
     QFETCH(QString, text);
     QFETCH(QString, expected);
-    QCOMPARE(filterfiles::replaceDatePlaceholder(text, QStringLiteral("1405/09/20")), expected);
+    QCOMPARE(filterfiles::replaceDatePlaceholder(text, QStringLiteral("'1405/09/20'")), expected);
 }
 
 void TestWorkList::captionOfFileName_data()
@@ -1266,7 +1309,8 @@ void TestWorkList::modelLocate()
     QVERIFY(model.applyFilter(filter));
     const QList<int> keys = keysOf(db, filter);
     const QList<int> matches = keysOf(db, (filter.isEmpty() ? QString() : filter + QStringLiteral(" And ")) +
-                                              QStringLiteral("Body='") + body + u'\'');
+                                              QStringLiteral("Body=") +
+                                              sqltext::quoted(body, sqltext::TextLiterals::Plain));
     const QVariant key = model.locate(QStringLiteral("Body"), body);
     QCOMPARE(key.isNull(), matches.isEmpty());
     const int row = model.rowOf(key);

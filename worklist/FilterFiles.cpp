@@ -7,7 +7,7 @@ namespace {
 constexpr qsizetype kKeptAfterPlaceholder = 1000;
 } // namespace
 
-QString replaceDatePlaceholder(const QString& text, const QString& today)
+QString replaceDatePlaceholder(const QString& text, const QString& todayLiteral)
 {
     const QString placeholder = QString::fromUtf16(kDatePlaceholder);
     QString result = text;
@@ -15,8 +15,7 @@ QString replaceDatePlaceholder(const QString& text, const QString& today)
         const qsizetype p = result.indexOf(placeholder, 0, Qt::CaseInsensitive);
         if (p < 0)
             return result;
-        result = result.left(p) + u'\'' + today + u'\'' +
-                 result.mid(p + placeholder.size(), kKeptAfterPlaceholder);
+        result = result.left(p) + todayLiteral + result.mid(p + placeholder.size(), kKeptAfterPlaceholder);
     }
 }
 

@@ -10,10 +10,10 @@ namespace filterfiles {
 // The placeholder a saved filter writes for today's solar date, in any letter case.
 inline constexpr char16_t kDatePlaceholder[] = u":SDATE";
 
-// Replaces every placeholder by today's date in single quotes. After each replacement only the
-// first 1000 characters that followed the placeholder are kept; later placeholders are found in
-// what is left.
-QString replaceDatePlaceholder(const QString& text, const QString& today);
+// Replaces every placeholder by today's date, given as the quoted literal of the engine. After
+// each replacement only the first 1000 characters that followed the placeholder are kept; later
+// placeholders are found in what is left.
+QString replaceDatePlaceholder(const QString& text, const QString& todayLiteral);
 
 // The filter condition of a file's lines: each line followed by a line break ("" for no lines).
 QString filterTextOfLines(const QStringList& lines);

@@ -13,6 +13,7 @@
 #include "services/ToolsUnit.h"
 #include "services/WindowLook.h"
 #include "worklist/FilterFiles.h"
+#include "worklist/TabFilter.h"
 #include "worklist/UserTabBar.h"
 #include "worklist/WorkListColumns.h"
 
@@ -412,7 +413,7 @@ void TMainForm::FormShow()
 
     TDm* dm = TDm::instance();
     QString error;
-    if (!dm || !dm->openQAskCh(QStringLiteral("Select DisTinct ProName From [P_ProtocolDesign]"), &error)) {
+    if (!dm || !dm->openQAskCh(tabfilter::protocolNamesStatement(), &error)) {
         tools->ShowBoxClose();
         tools->ShowExceptMsg(QStringLiteral("خطا در اجراي دستور"), error);
         return;
@@ -449,22 +450,15 @@ void TMainForm::RefreshIt()
 
 void TMainForm::FilterIt()
 {
-    QString filter;
     const bool protocolChosen = m_protocols->currentIndex() > kAllTab;
-    if (protocolChosen)
-        filter =
-            QStringLiteral("ProName=") + sqltext::quoted(m_protocols->tabText(m_protocols->currentIndex()));
     m_grid->setColumnHidden(worklist::kProNameColumn, protocolChosen);
-
     const bool levelChosen = m_levels->currentIndex() > kAllTab;
-    if (levelChosen) {
-        const QString level = m_levels->tabText(m_levels->currentIndex());
-        if (!filter.isEmpty())
-            filter += QStringLiteral(" And PCurLevel=") + level;
-        else
-            filter = QStringLiteral(" PcurLevel=") + level;
-    }
     m_grid->setColumnHidden(worklist::kPCurLevelColumn, levelChosen);
+    const auto protocol =
+        protocolChosen ? std::optional(m_protocols->tabText(m_protocols->currentIndex())) : std::nullopt;
+    // The level tabs are the numbers 1 to kLevels.
+    const int level = levelChosen ? m_levels->tabText(m_levels->currentIndex()).toInt() : 0;
+    const QString filter = tabfilter::condition(protocol, level, TTools::instance()->textLiterals());
 
     selectTab(m_filters, kAllTab);
     applyWorkListFilter(filter);
@@ -619,8 +613,8 @@ void TMainForm::ProgTabChange()
         tools->ShowExceptMsg(nativePath(path), error);
         return;
     }
-    const QString text =
-        filterfiles::replaceDatePlaceholder(filterfiles::filterTextOfLines(lines), tools->FarsiToday());
+    const QString text = filterfiles::replaceDatePlaceholder(filterfiles::filterTextOfLines(lines),
+                                                             tools->quoted(tools->FarsiToday()));
     selectTab(m_protocols, kAllTab);
     selectTab(m_levels, kAllTab);
     // A filter the engine refuses leaves the whole list, and the strip says so.
@@ -678,10 +672,18 @@ void TMainForm::dxWinXPBar1Items5Click()
             visible.append({columns.at(i).caption, columns.at(i).field});
     WorkListModel* model = workList();
     const bool filtered = model && model->filtered();
-    textfile::writeLines(
-        m_folder + kReportDefinition,
-        filterfiles::reportDefinition(visible, filtered, filtered ? model->filterText() : QString()));
-    textfile::writeLines(m_folder + kReportName, {kReportDefinition});
+    // The generator reads both files: it is started only when both are written whole.
+    const auto written = [tools](const QString& path, const QStringList& lines) {
+        QString error;
+        if (textfile::writeLines(path, lines, &error))
+            return true;
+        tools->ShowWriteError(path, error);
+        return false;
+    };
+    if (!written(m_folder + kReportDefinition,
+                 filterfiles::reportDefinition(visible, filtered, filtered ? model->filterText() : QString())) ||
+        !written(m_folder + kReportName, {kReportDefinition}))
+        return;
     tools->ExecuteFile(m_folder + kReportGenerator);
 }
 

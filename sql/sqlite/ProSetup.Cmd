@@ -5,12 +5,13 @@
 -- solar day arithmetic it registers on its connection (SQLite has no stored procedures).
 --
 -- The levels of each protocol: one row per level, the level number unique within a protocol.
--- PDesignID only gives the rows a key for editing.
+-- PDesignID only gives the rows a key for editing. The text widths are the server's; SQLite
+-- keeps them only as the declared type, from which the tool reads them.
 CREATE TABLE IF NOT EXISTS P_ProtocolDesign (
-    ProName TEXT NOT NULL,
+    ProName VARCHAR(50) NOT NULL,
     PLevel INTEGER NOT NULL,
     PDays INTEGER,
-    PAct TEXT,
+    PAct VARCHAR(100),
     PDesignID INTEGER PRIMARY KEY,
     UNIQUE (ProName, PLevel)
 )

@@ -4,9 +4,9 @@
 -- Batches end at GO lines. Comment lines start in the first column; no statement has an
 -- empty line. Written for SQL Server 2005 and later (no DECLARE with a value, no IIF or
 -- TRY_CAST).
--- Texts are nvarchar, so that Persian text is stored whatever the columns' collation. The
--- tool writes its Persian literals without the N prefix, as the suite does, so the database's
--- default collation must be an Arabic one (code page 1256) for those literals to arrive.
+-- Texts are nvarchar, so that Persian text is stored whatever the columns' collation; the
+-- tool writes its text literals with the N prefix, so that they arrive whatever the database's
+-- default collation is.
 -- Dates are solar date texts "yyyy/mm/dd" in varchar(10).
 --
 -- The levels of each protocol: one row per level, the level number unique within a protocol.
@@ -91,105 +91,121 @@ FROM dbo.P_Work w
     LEFT OUTER JOIN dbo.cowStatusView c ON c.Serial = w.Serial
 GO
 -- Solar calendar day arithmetic. Day numbers are Julian day numbers, and the years follow the
--- 2820-year arithmetic rule (a year Y is a leap year when ((Y + 2346) * 683) mod 2820 < 683,
--- and year Y begins floor((Y - 475) * 1029983 / 2820) days after 475/01/01, Julian day
--- 2121446): the rule of Qt's Jalali calendar, which the tool uses on SQLite, so that both
--- engines give the same dates. A text is read as the tool reads typed dates: blanks around it
--- are dropped, it has two slashes and only digits besides, a year of fewer than four digits
--- is completed from 1300, month 1 to 12, day 1 to 31; a day beyond its month's length counts
--- on into the next month. Anything else gives NULL. Parts of more than nine digits give NULL.
+-- 2820-year arithmetic rule: year Y begins floor((Y - 475) * 1029983 / 2820) days after
+-- 475/01/01, Julian day 2121446. This is the rule of Qt's Jalali calendar, which the tool's
+-- windows use, so that the server and the tool agree on every date.
+-- The arithmetic is written as inline table-valued functions, used through CROSS APPLY: the
+-- server expands them into the statement that uses them, so the procedure below is one
+-- set-based UPDATE with no function called per row (scalar functions are not inlined before
+-- SQL Server 2019 and cost a call per row).
+-- The expressions between a line "--{Name" and the line "--}" are written in SQL that both
+-- engines read alike: the tool's build takes them from this file for the same work on its
+-- SQLite farm database, so that its tests run this arithmetic. They read the columns named in
+-- their comments and must stay free of engine-specific functions.
 IF OBJECT_ID('dbo.E_P_ComputeDis', 'P') IS NOT NULL
 DROP PROCEDURE dbo.E_P_ComputeDis
 GO
+IF OBJECT_ID('dbo.P_SolarText', 'IF') IS NOT NULL
+DROP FUNCTION dbo.P_SolarText
+GO
+IF OBJECT_ID('dbo.P_SolarDay', 'IF') IS NOT NULL
+DROP FUNCTION dbo.P_SolarDay
+GO
+IF OBJECT_ID('dbo.P_SolarYearStart', 'IF') IS NOT NULL
+DROP FUNCTION dbo.P_SolarYearStart
+GO
+-- Scalar functions of an earlier version of this script.
 IF OBJECT_ID('dbo.P_SolarToDays', 'FN') IS NOT NULL
 DROP FUNCTION dbo.P_SolarToDays
 GO
 IF OBJECT_ID('dbo.P_DaysToSolar', 'FN') IS NOT NULL
 DROP FUNCTION dbo.P_DaysToSolar
 GO
-CREATE FUNCTION dbo.P_SolarToDays (@Text varchar(30))
-RETURNS int
-WITH SCHEMABINDING
+-- FirstDay: the day number of the first day of year @Year. Integer division truncates towards
+-- zero in both engines, so years before 475 round down through the second branch.
+CREATE FUNCTION dbo.P_SolarYearStart (@Year bigint)
+RETURNS TABLE
 AS
-BEGIN
-    DECLARE @s varchar(30), @p1 int, @p2 int
-    DECLARE @ys varchar(30), @ms varchar(30), @ds varchar(30)
-    DECLARE @y int, @m int, @d int, @n bigint, @yearStart bigint
-    IF @Text IS NULL
-        RETURN NULL
-    SET @s = LTRIM(RTRIM(REPLACE(REPLACE(REPLACE(@Text, CHAR(9), ' '), CHAR(10), ' '), CHAR(13), ' ')))
-    IF @s = '' OR PATINDEX('%[^0-9/]%', @s) > 0
-        RETURN NULL
-    IF LEN(@s) - LEN(REPLACE(@s, '/', '')) <> 2
-        RETURN NULL
-    SET @p1 = CHARINDEX('/', @s)
-    SET @p2 = CHARINDEX('/', @s, @p1 + 1)
-    SET @ys = SUBSTRING(@s, 1, @p1 - 1)
-    SET @ms = SUBSTRING(@s, @p1 + 1, @p2 - @p1 - 1)
-    SET @ds = SUBSTRING(@s, @p2 + 1, 30)
-    IF LEN(@ys) = 0 OR LEN(@ms) = 0 OR LEN(@ds) = 0
-        RETURN NULL
-    IF LEN(@ys) > 9 OR LEN(@ms) > 9 OR LEN(@ds) > 9
-        RETURN NULL
-    IF LEN(@ys) < 4
-        SET @ys = LEFT('1300', 4 - LEN(@ys)) + @ys
-    SET @y = CAST(@ys AS int)
-    SET @m = CAST(@ms AS int)
-    SET @d = CAST(@ds AS int)
-    IF @y < 1 OR @m < 1 OR @m > 12 OR @d < 1 OR @d > 31
-        RETURN NULL
-    SET @n = CAST(@y - 475 AS bigint) * 1029983
-    IF @n >= 0
-        SET @yearStart = 2121446 + @n / 2820
-    ELSE
-        SET @yearStart = 2121446 - ((-@n + 2819) / 2820)
-    RETURN CAST(@yearStart
-        + CASE WHEN @m <= 7 THEN (@m - 1) * 31 ELSE 186 + (@m - 7) * 30 END
-        + @d - 1 AS int)
-END
+RETURN
+SELECT
+--{YearStart (reads Y)
+    2121446 + CASE WHEN CAST(Y AS bigint) >= 475
+        THEN (CAST(Y AS bigint) - 475) * 1029983 / 2820
+        ELSE 0 - ((475 - CAST(Y AS bigint)) * 1029983 + 2819) / 2820 END
+--}
+    AS FirstDay
+FROM (SELECT @Year AS Y) v
 GO
-CREATE FUNCTION dbo.P_DaysToSolar (@Day int)
-RETURNS varchar(10)
-WITH SCHEMABINDING
+-- DayNo: the day number of a solar date text, or NULL. The text is read as the tool reads
+-- dates: blanks, tabs and line breaks around it are dropped; it has two slashes and only the
+-- digits 0 to 9 besides (compared by code, whatever the collation); each part has one to nine
+-- digits; a year of fewer than four digits is completed from 1300; year 1 to 9999, month 1 to
+-- 12, day 1 to 31, and a day beyond its month's length counts on into the next month. The
+-- tool's columns hold at most 10 characters.
+CREATE FUNCTION dbo.P_SolarDay (@Text nvarchar(30))
+RETURNS TABLE
 AS
-BEGIN
-    DECLARE @n bigint, @yic bigint, @y int, @start bigint, @dayOfYear int, @length int, @m int, @d int
-    IF @Day IS NULL
-        RETURN NULL
-    SET @n = CAST(@Day - 2121446 AS bigint) * 2820
-    IF @n >= 0
-        SET @yic = @n / 1029983
-    ELSE
-        SET @yic = -((-@n + 1029982) / 1029983)
-    SET @y = CAST(@yic + 475 AS int)
-    SET @n = @yic * 1029983
-    IF @n >= 0
-        SET @start = 2121446 + @n / 2820
-    ELSE
-        SET @start = 2121446 - ((-@n + 2819) / 2820)
-    SET @dayOfYear = CAST(@Day - @start AS int) + 1
-    SET @length = CASE WHEN ((CAST(@y AS bigint) + 2346) * 683) % 2820 < 683 THEN 366 ELSE 365 END
-    IF @dayOfYear > @length
-    BEGIN
-        SET @y = @y + 1
-        SET @dayOfYear = 1
-    END
-    IF @y < 1 OR @y > 9999
-        RETURN NULL
-    IF @dayOfYear <= 186
-    BEGIN
-        SET @m = (@dayOfYear - 1) / 31 + 1
-        SET @d = (@dayOfYear - 1) % 31 + 1
-    END
-    ELSE
-    BEGIN
-        SET @m = (@dayOfYear - 187) / 30 + 7
-        SET @d = (@dayOfYear - 187) % 30 + 1
-    END
-    RETURN RIGHT('000' + CAST(@y AS varchar(4)), 4) + '/'
-        + RIGHT('0' + CAST(@m AS varchar(2)), 2) + '/'
-        + RIGHT('0' + CAST(@d AS varchar(2)), 2)
-END
+RETURN
+SELECT
+    CASE WHEN p.Y BETWEEN 1 AND 9999 AND p.M BETWEEN 1 AND 12 AND p.D BETWEEN 1 AND 31 THEN
+        f.FirstDay +
+--{MonthStart (reads M): the days of the months before month M
+        CASE WHEN M <= 7 THEN (M - 1) * 31 ELSE (M - 7) * 30 + 186 END
+--}
+        + p.D - 1
+    END AS DayNo
+FROM (SELECT LTRIM(RTRIM(REPLACE(REPLACE(REPLACE(@Text, NCHAR(9), N' '), NCHAR(10), N' '),
+        NCHAR(13), N' '))) AS s) t
+    CROSS APPLY (SELECT CASE WHEN t.s <> N''
+            AND PATINDEX(N'%[^0-9/]%', t.s COLLATE Latin1_General_BIN) = 0
+            AND LEN(t.s) - LEN(REPLACE(t.s, N'/', N'')) = 2
+        THEN CHARINDEX(N'/', t.s) END AS p1) a
+    CROSS APPLY (SELECT CHARINDEX(N'/', t.s, a.p1 + 1) AS p2) b
+    CROSS APPLY (SELECT SUBSTRING(t.s, 1, a.p1 - 1) AS ys,
+        SUBSTRING(t.s, a.p1 + 1, b.p2 - a.p1 - 1) AS ms,
+        SUBSTRING(t.s, b.p2 + 1, 30) AS ds) c
+    CROSS APPLY (SELECT CASE WHEN LEN(c.ys) BETWEEN 1 AND 9 AND LEN(c.ms) BETWEEN 1 AND 9
+        AND LEN(c.ds) BETWEEN 1 AND 9 THEN 1 ELSE 0 END AS ok) k
+    CROSS APPLY (SELECT
+        CASE WHEN k.ok = 1 THEN CAST(CASE WHEN LEN(c.ys) < 4
+            THEN LEFT(N'1300', 4 - LEN(c.ys)) + c.ys ELSE c.ys END AS int) END AS Y,
+        CASE WHEN k.ok = 1 THEN CAST(c.ms AS int) END AS M,
+        CASE WHEN k.ok = 1 THEN CAST(c.ds AS int) END AS D) p
+    CROSS APPLY dbo.P_SolarYearStart(p.Y) f
+GO
+-- SolarText: the solar date text "yyyy/mm/dd" of day number @Day; NULL outside the years 1 to
+-- 9999. The first guess of the year is never late and at most one year early.
+CREATE FUNCTION dbo.P_SolarText (@Day bigint)
+RETURNS TABLE
+AS
+RETURN
+SELECT
+    CASE WHEN y.Y BETWEEN 1 AND 9999 THEN
+        RIGHT('000' + CAST(y.Y AS varchar(4)), 4)
+        + '/' + RIGHT('0' + CAST(md.M AS varchar(2)), 2)
+        + '/' + RIGHT('0' + CAST(md.D AS varchar(2)), 2)
+    END AS SolarText
+FROM (SELECT @Day AS DayNo) d
+    CROSS APPLY (SELECT
+--{YearOfDay (reads DayNo): the year of day DayNo, or the year before it
+        475 + CASE WHEN CAST(DayNo AS bigint) >= 2121446
+            THEN (CAST(DayNo AS bigint) - 2121446) * 2820 / 1029983
+            ELSE 0 - ((2121446 - CAST(DayNo AS bigint)) * 2820 + 1029982) / 1029983 END
+--}
+        AS Y0) e
+    CROSS APPLY dbo.P_SolarYearStart(e.Y0 + 1) nx
+    CROSS APPLY (SELECT CASE WHEN d.DayNo >= nx.FirstDay THEN e.Y0 + 1 ELSE e.Y0 END AS Y) y
+    CROSS APPLY dbo.P_SolarYearStart(y.Y) f
+    CROSS APPLY (SELECT d.DayNo - f.FirstDay + 1 AS DayOfYear) dy
+    CROSS APPLY (SELECT
+--{MonthOfDay (reads DayOfYear): the month of the year's day DayOfYear
+        CASE WHEN DayOfYear <= 186 THEN (DayOfYear - 1) / 31 + 1 ELSE (DayOfYear - 187) / 30 + 7 END
+--}
+        AS M,
+--{DayOfMonth (reads DayOfYear): the day of the month of the year's day DayOfYear
+        CASE WHEN DayOfYear <= 186 THEN (DayOfYear - 1) % 31 + 1 ELSE (DayOfYear - 187) % 30 + 1 END
+--}
+        AS D) md
 GO
 -- Run by the tool with today's solar date after every change of enrolments. For every
 -- enrolment:
@@ -197,36 +213,30 @@ GO
 --                 of PCurLevel; the empty text when the protocol has no level PCurLevel + 1 (a
 --                 gap in the level numbers ends the protocol), no level PCurLevel, or the date
 --                 is unusable;
---   DisIn       = days from PInDate to @Today while the enrolment is open, to POutDate once it
---                 is closed; NULL when a date is unusable.
--- Only rows whose values change are written.
-CREATE PROCEDURE dbo.E_P_ComputeDis
-    @Today varchar(10)
+--   DisIn       = days from PInDate to @Today while the enrolment is open (POutDate NULL or
+--                 blank), to POutDate once it is closed; NULL when a date is unusable.
+-- One UPDATE over the whole table; only rows whose values change are written.
+CREATE PROCEDURE dbo.E_P_ComputeDis (@Today varchar(10))
 AS
 BEGIN
-    SET NOCOUNT ON
-    DECLARE @TodayDay int
-    SET @TodayDay = dbo.P_SolarToDays(@Today)
+    SET NOCOUNT ON;
     UPDATE w SET
         NextLvlDate = x.NewNextLvlDate,
         DisIn = x.NewDisIn
     FROM dbo.P_Work w
-        INNER JOIN (
-            SELECT
-                e.ProID,
-                ISNULL(dbo.P_DaysToSolar(dbo.P_SolarToDays(e.StartCurActDate) + n.PDays - c.PDays), '')
-                    AS NewNextLvlDate,
-                CASE WHEN e.POutDate IS NULL OR LTRIM(RTRIM(e.POutDate)) = '' THEN @TodayDay
-                    ELSE dbo.P_SolarToDays(e.POutDate) END
-                    - dbo.P_SolarToDays(e.PInDate) AS NewDisIn
-            FROM dbo.P_Work e
-                LEFT OUTER JOIN dbo.P_ProtocolDesign c ON c.ProName = e.ProName AND c.PLevel = e.PCurLevel
-                LEFT OUTER JOIN dbo.P_ProtocolDesign n ON n.ProName = e.ProName AND n.PLevel = e.PCurLevel + 1
-        ) x ON x.ProID = w.ProID
+        LEFT OUTER JOIN dbo.P_ProtocolDesign c ON c.ProName = w.ProName AND c.PLevel = w.PCurLevel
+        LEFT OUTER JOIN dbo.P_ProtocolDesign n ON n.ProName = w.ProName AND n.PLevel = w.PCurLevel + 1
+        CROSS APPLY dbo.P_SolarDay(w.StartCurActDate) s
+        CROSS APPLY dbo.P_SolarDay(w.PInDate) i
+        CROSS APPLY dbo.P_SolarDay(CASE WHEN w.POutDate IS NULL OR LTRIM(RTRIM(w.POutDate)) = ''
+            THEN @Today ELSE w.POutDate END) o
+        CROSS APPLY dbo.P_SolarText(s.DayNo + n.PDays - c.PDays) t
+        CROSS APPLY (SELECT ISNULL(t.SolarText, '') AS NewNextLvlDate,
+            CAST(o.DayNo - i.DayNo AS int) AS NewDisIn) x
     WHERE w.NextLvlDate IS NULL
         OR w.NextLvlDate <> x.NewNextLvlDate
         OR (w.DisIn IS NULL AND x.NewDisIn IS NOT NULL)
         OR (w.DisIn IS NOT NULL AND x.NewDisIn IS NULL)
-        OR w.DisIn <> x.NewDisIn
+        OR w.DisIn <> x.NewDisIn;
 END
 GO

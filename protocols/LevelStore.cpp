@@ -1,0 +1,227 @@
+#include "protocols/LevelStore.h"
+
+#include "calendar/Digits.h"
+#include "data/Engine.h"
+#include "data/Transaction.h"
+#include "services/SqlText.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+
+const QString kTable = QStringLiteral("P_ProtocolDesign");
+const QString kKey = QStringLiteral("PDesignID");
+const QString kProName = QStringLiteral("ProName");
+const QString kPAct = QStringLiteral("PAct");
+// The columns a level's values live in, in the order of the dialog's fields.
+const QStringList kColumns{kProName, QStringLiteral("PLevel"), QStringLiteral("PDays"), kPAct};
+
+const QString kDuplicate = QStringLiteral("خطا در ذخيره سازي . شماره مرحله تكراري است ");
+const QString kBlankName = QStringLiteral("نام پروتكل خالي است");
+const QString kLongName = QStringLiteral("نام پروتكل طولاني است . حداكثر %1 حرف");
+const QString kBadLevel = QStringLiteral("مرحله بايد عددي صحيح و بزرگتر از صفر باشد");
+const QString kBadDays = QStringLiteral("روز پس از شروع درمان بايد عددي صحيح باشد");
+const QString kBlankAction = QStringLiteral("عمل بايد دست كم يك حرف داشته باشد");
+const QString kLongAction = QStringLiteral("عمل طولاني است . حداكثر %1 حرف");
+const QString kGone = QStringLiteral("اين مرحله در جاي ديگري حذف يا تغيير داده شده است . جدول دوباره خوانده شد");
+
+// Blanks, line breaks, joiners and other marks that print nothing do not make a text.
+bool hasVisibleCharacter(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.isPrint() && !c.isSpace())
+            return true;
+    return false;
+}
+
+// The condition that the row still holds what was read: its key and its four values; the values
+// to bind are appended to binds.
+QString asReadCondition(const QSqlRecord& read, QVariantList* binds)
+{
+    QStringList terms{kKey + QStringLiteral(" = ?")};
+    binds->append(read.value(kKey));
+    for (const QString& column : kColumns) {
+        const QVariant value = read.value(column);
+        if (value.isNull()) {
+            terms.append(column + QStringLiteral(" IS NULL"));
+        } else {
+            terms.append(column + QStringLiteral(" = ?"));
+            binds->append(value);
+        }
+    }
+    return terms.join(QStringLiteral(" AND "));
+}
+
+} // namespace
+
+// A level's values once every rule holds.
+struct LevelStore::Values
+{
+    QString proName;
+    int level = 0;
+    int days = 0;
+    QString action;
+};
+
+LevelStore::LevelStore(const QSqlDatabase& db, const Engine* engine)
+    : m_db(db)
+    , m_engine(engine)
+{
+}
+
+bool LevelStore::readNumber(const QString& text, int* value)
+{
+    const QString latin = digits::toLatin(text).trimmed();
+    if (!sqltext::isWholeNumber(latin))
+        return false;
+    *value = latin.toInt();
+    return true;
+}
+
+LevelStore::Result LevelStore::refused(Field field, const QString& reason) const
+{
+    return {Status::Refused, reason, field, 0};
+}
+
+LevelStore::Result LevelStore::failed(const QString& reason) const { return {Status::Failed, reason, Field::None, 0}; }
+
+int LevelStore::width(const QString& column) const
+{
+    return m_engine ? m_engine->textWidth(m_db, kTable, column) : 0;
+}
+
+LevelStore::Result LevelStore::check(const TypedLevel& typed) const
+{
+    Values values;
+    return parse(typed, &values);
+}
+
+LevelStore::Result LevelStore::checkName(const QString& proName) const
+{
+    if (!hasVisibleCharacter(proName))
+        return refused(Field::Name, kBlankName);
+    if (const int w = width(kProName); w > 0 && proName.size() > w)
+        return refused(Field::Name, kLongName.arg(w));
+    return {};
+}
+
+LevelStore::Result LevelStore::parse(const TypedLevel& typed, Values* values) const
+{
+    // The name is kept without blanks around it: "A " would be a second protocol that looks
+    // like "A" (and on the suite's server compares equal to it).
+    values->proName = typed.proName.trimmed();
+    if (const Result name = checkName(values->proName); !name.ok())
+        return name;
+    // The next level is found as PLevel + 1 from level 1 on: 0 and below are no levels.
+    if (!readNumber(typed.level, &values->level) || values->level < 1)
+        return refused(Field::Level, kBadLevel);
+    // A day before the start of treatment is allowed.
+    if (!readNumber(typed.days, &values->days))
+        return refused(Field::Days, kBadDays);
+    values->action = typed.action;
+    if (!hasVisibleCharacter(values->action))
+        return refused(Field::Action, kBlankAction);
+    if (const int w = width(kPAct); w > 0 && values->action.size() > w)
+        return refused(Field::Action, kLongAction.arg(w));
+    return {};
+}
+
+QString LevelStore::keyStatement()
+{
+    return QStringLiteral("SELECT ") + kKey + QStringLiteral(" FROM ") + kTable +
+           QStringLiteral(" WHERE ProName = ? AND PLevel = ?");
+}
+
+QString LevelStore::insertStatement()
+{
+    return QStringLiteral("INSERT INTO ") + kTable +
+           QStringLiteral(" (ProName, PLevel, PDays, PAct) VALUES (?, ?, ?, ?)");
+}
+
+QString LevelStore::updateStatement(const QSqlRecord& read, QVariantList* binds)
+{
+    return QStringLiteral("UPDATE ") + kTable +
+           QStringLiteral(" SET ProName = ?, PLevel = ?, PDays = ?, PAct = ? WHERE ") +
+           asReadCondition(read, binds);
+}
+
+QString LevelStore::deleteStatement(const QSqlRecord& read, QVariantList* binds)
+{
+    return QStringLiteral("DELETE FROM ") + kTable + QStringLiteral(" WHERE ") + asReadCondition(read, binds);
+}
+
+QVariant LevelStore::keyOf(const QString& proName, int level, QString* error) const
+{
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    query.prepare(keyStatement());
+    query.addBindValue(proName);
+    query.addBindValue(level);
+    if (!query.exec()) {
+        *error = query.lastError().text();
+        return {};
+    }
+    return query.next() ? query.value(0) : QVariant();
+}
+
+LevelStore::Result LevelStore::write(const Values& values, const QSqlRecord* read)
+{
+    Transaction transaction(m_db);
+    if (!transaction.isOpen())
+        return failed(transaction.error());
+    // The unique key on protocol and level would refuse the row as well; asked first, a
+    // repeated level is told as such and every other refusal with the database's reason.
+    QString error;
+    const QVariant taken = keyOf(values.proName, values.level, &error);
+    if (!error.isEmpty())
+        return failed(error);
+    if (taken.isValid() && (!read || taken != read->value(kKey)))
+        return {Status::Duplicate, kDuplicate, Field::Level, taken.toLongLong()};
+
+    QSqlQuery query(m_db);
+    QVariantList binds{values.proName, values.level, values.days, values.action};
+    query.prepare(read ? updateStatement(*read, &binds) : insertStatement());
+    for (const QVariant& value : binds)
+        query.addBindValue(value);
+    if (!query.exec())
+        return failed(query.lastError().text());
+    if (read && query.numRowsAffected() == 0)
+        return {Status::Gone, kGone, Field::None, read->value(kKey).toLongLong()};
+    const QVariant key = keyOf(values.proName, values.level, &error);
+    if (!error.isEmpty())
+        return failed(error);
+    if (!transaction.commit())
+        return failed(transaction.error());
+    return {Status::Done, QString(), Field::None, key.toLongLong()};
+}
+
+LevelStore::Result LevelStore::add(const TypedLevel& typed)
+{
+    Values values;
+    const Result checked = parse(typed, &values);
+    return checked.ok() ? write(values, nullptr) : checked;
+}
+
+LevelStore::Result LevelStore::change(const QSqlRecord& read, const TypedLevel& typed)
+{
+    Values values;
+    const Result checked = parse(typed, &values);
+    return checked.ok() ? write(values, &read) : checked;
+}
+
+LevelStore::Result LevelStore::remove(const QSqlRecord& read)
+{
+    QSqlQuery query(m_db);
+    QVariantList binds;
+    query.prepare(deleteStatement(read, &binds));
+    for (const QVariant& value : binds)
+        query.addBindValue(value);
+    if (!query.exec())
+        return failed(query.lastError().text());
+    const qint64 key = read.value(kKey).toLongLong();
+    if (query.numRowsAffected() == 0)
+        return {Status::Gone, kGone, Field::None, key};
+    return {Status::Done, QString(), Field::None, key};
+}
