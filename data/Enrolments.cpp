@@ -123,11 +123,6 @@ QString Enrolments::levelActionStatement(const QString& proName, int level) cons
            QStringLiteral(" and PLevel=") + QString::number(level);
 }
 
-QString Enrolments::viewRowStatement(qint64 proId)
-{
-    return QStringLiteral("SELECT * FROM P_vWork WHERE ProID = ") + QString::number(proId);
-}
-
 // ---------------------------------------------------------------- the date rules
 
 bool Enrolments::dateBefore(const QString& date, const QString& reference)
@@ -238,6 +233,8 @@ QString Enrolments::insertStatement()
                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
 }
 
+QString Enrolments::viewRowStatement() { return QStringLiteral("SELECT * FROM P_vWork WHERE ProID = ?"); }
+
 QString Enrolments::updateStatement(const QStringList& columns, const QString& condition)
 {
     QStringList assignments;
@@ -299,7 +296,9 @@ bool Enrolments::readView(qint64 proId, QSqlRecord* row, QString* error) const
 {
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
-    if (!onFirstRow(query, viewRowStatement(proId), error))
+    query.prepare(viewRowStatement());
+    query.addBindValue(proId);
+    if (!onFirstRow(query, QString(), error))
         return false;
     *row = query.record();
     return true;

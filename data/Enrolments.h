@@ -96,11 +96,11 @@ public:
     // The prepared statements of reading, storing and changing an enrolment (values bound as ?).
     static QString readStatement();
     static QString insertStatement();
+    // The work list's row of one enrolment, whatever the list's filter.
+    static QString viewRowStatement();
     // Sets the columns of the row with the key, when the condition (a fixed text of ours) holds.
     static QString updateStatement(const QStringList& columns, const QString& condition);
     QString levelActionStatement(const QString& proName, int level) const;
-    // The work list's row of one enrolment, whatever the list's filter.
-    static QString viewRowStatement(qint64 proId);
 
     // A body number as it is searched: zero-filled on the left to five characters.
     static QString paddedBody(const QString& typed);
