@@ -159,11 +159,13 @@ void TestCowChange::cleanup()
 void TestCowChange::placeCow(int cow, const QString& proName, int level, const QString& due)
 {
     QSqlQuery query(db());
-    QVERIFY2(query.exec(QStringLiteral("UPDATE P_Work SET ProName = '%1', PCurLevel = %2, NextLvlDate = '%3' "
-                                       "WHERE ProID = %4")
+    const QString action =
+        QStringLiteral("COALESCE((SELECT PAct FROM P_ProtocolDesign WHERE ProName = '%1' AND PLevel = %2), '')");
+    QVERIFY2(query.exec(QStringLiteral("UPDATE P_Work SET ProName = '%1', PCurLevel = %2, PLastAct = %3, "
+                                       "PNextAct = %4, NextLvlDate = '%5' WHERE ProID = %6")
                             .arg(proName)
                             .arg(level)
-                            .arg(due)
+                            .arg(action.arg(proName).arg(level), action.arg(proName).arg(level + 1), due)
                             .arg(keyOf(cow))),
              qPrintable(query.lastError().text()));
 }
@@ -254,7 +256,10 @@ void TestCowChange::advanceLevels()
         QCOMPARE(dialog->Edit1()->text(), QStringLiteral("00007"));
         QVERIFY(dialog->bodyConfirmed());
         QCOMPARE(dialog->DBText1()->text(), protocol);
-        QCOMPARE(dialog->DBText2()->text(), value(QStringLiteral("SELECT PLastAct FROM P_Work WHERE ProID = %1").arg(key)).toString());
+        // The enrolment's current and next actions as stored.
+        QCOMPARE(dialog->DBText2()->text() + u'|' + dialog->DBText3()->text(),
+                 value(QStringLiteral("SELECT PLastAct || '|' || PNextAct FROM P_Work WHERE ProID = %1").arg(key))
+                     .toString());
         QCOMPARE(dialog->ListBox1()->count(), 21);
         QCOMPARE(dialog->ListBox1()->item(0)->text(), QStringLiteral("شروع پروتكل : ") + kStart);
         QCOMPARE(dialog->ListBox1()->item(1)->text(), QStringLiteral("شروع مرحله : ") + kStart);
@@ -401,7 +406,7 @@ void TestCowChange::exitAndReentry()
         QTest::keyClick(dialog->Edit1(), Qt::Key_Escape);
     });
     runItem(TMainForm::ExitProtocol);
-    QCOMPARE(stored(key), QStringLiteral("ProName=P5|PCurLevel=3|StartCurActDate=1405/09/01|PLastAct=a1|PNextAct=a2|"
+    QCOMPARE(stored(key), QStringLiteral("ProName=P5|PCurLevel=3|StartCurActDate=1405/09/01|PLastAct=b3|PNextAct=b4|"
                                          "NextLvlDays=0|POutDate=1405/09/18|POutResone=") +
                               typedReason);
     QVERIFY(Dialogs::shown().isEmpty());
