@@ -127,14 +127,6 @@ void OpenEnrolmentForm::showDetails(const QSqlRecord& row)
     m_details->addItems(detailLines(row));
 }
 
-bool OpenEnrolmentForm::changedSinceFound() const
-{
-    Enrolment now;
-    Enrolments* unit = cowdialog::enrolments();
-    return !unit || !unit->read(m_found.proId, &now) || !now.isOpen() || now.level != m_found.level ||
-           now.startCurActDate != m_found.startCurActDate || now.proName != m_found.proName;
-}
-
 // ---------------------------------------------------------------- handlers
 
 void OpenEnrolmentForm::showEvent(QShowEvent* event)
@@ -176,10 +168,13 @@ void OpenEnrolmentForm::Edit1KeyPress()
         m_firstField->setFocus(Qt::OtherFocusReason);
 }
 
-void OpenEnrolmentForm::Button2Click()
+void OpenEnrolmentForm::Button2Click() { reject(); }
+
+void OpenEnrolmentForm::reject()
 {
+    // Whatever closes the dialog without OK drops what was typed for the cow.
     withdraw();
-    reject();
+    QDialog::reject();
 }
 
 // ---------------------------------------------------------------- OK
@@ -227,7 +222,7 @@ void OpenEnrolmentForm::finishChange(const Enrolments::Result& result)
         TTools::instance()->ShowExceptMsg(cowdialog::storeFailed(), result.reason);
         return;
     }
-    if (!changedSinceFound()) {
+    if (result.status != Enrolments::Status::Changed) {
         ShowEMsg(result.reason, m_body);
         return;
     }

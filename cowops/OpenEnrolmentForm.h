@@ -81,15 +81,16 @@ protected:
     // A date before the current level's start is told with a box, the focus back in the date.
     bool startDateHolds(QLineEdit* dateField, const QString& date, Enrolments::Change change);
     // OK's end: the change stored closes the dialog; a refusal or a failure is told and the
-    // dialog stays. An enrolment changed from elsewhere since it was found is no longer confirmed.
+    // dialog stays. An enrolment changed from elsewhere since it was found is told with a box and
+    // is no longer confirmed.
     void finishChange(const Enrolments::Result& result);
 
     void showEvent(QShowEvent* event) override;
+    void reject() override;
 
 private:
     void withdraw();
     void showDetails(const QSqlRecord& row);
-    bool changedSinceFound() const;
 
     QLineEdit* m_body = nullptr;
     QLabel* m_protocol = nullptr;

@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace {
 TOutform* g_instance = nullptr;
@@ -21,7 +22,7 @@ TOutform::TOutform(QWidget* parent)
     addRow(QStringLiteral("دليل خروج"), m_reason);
     setFields({m_date, m_reason});
     keys()->onEnter(m_date, [this] { DBEdit1KeyPress(); });
-    keys()->moveOnEnter(m_reason);
+    keys()->onEnter(m_reason, [this] { DbDComboKeyPress(); });
     keys()->onDoubleClick(m_date, [this] { DBEdit1DblClick(); });
 }
 
@@ -53,6 +54,8 @@ void TOutform::DBEdit1KeyPress()
     m_date->setText(TTools::instance()->CompleateDate(m_date->text()));
     m_reason->setFocus(Qt::TabFocusReason);
 }
+
+void TOutform::DbDComboKeyPress() { Button1()->setFocus(Qt::TabFocusReason); }
 
 void TOutform::DBEdit1DblClick() { TTools::instance()->PickDateFromDate(m_date); }
 

@@ -32,6 +32,7 @@ public:
     // Handlers.
     void DBEdit1KeyPress(); // Enter in the exit date: completed, and on to the reason
     void DBEdit1DblClick(); // the calendar for the date
+    void DbDComboKeyPress(); // Enter in the reason: on to OK
     void Button1Click() override;
 
 protected:

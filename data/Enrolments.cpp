@@ -439,16 +439,16 @@ Enrolments::Result Enrolments::readForChange(qint64 proId, const Enrolment* seen
     if (!read(proId, enrolment, &error)) {
         if (!error.isEmpty())
             return failed(error);
-        return {Status::NotFound, seen ? kGoneMeanwhile : QString(), proId};
+        return seen ? Result{Status::Changed, kGoneMeanwhile, proId} : Result{Status::NotFound, QString(), proId};
     }
     if (!enrolment->isOpen())
-        return {Status::Refused, seen ? kClosedMeanwhile : kNoOpenEnrolment, proId};
+        return seen ? Result{Status::Changed, kClosedMeanwhile, proId} : Result{Status::Refused, kNoOpenEnrolment, proId};
     // What the caller checked its dates against must still hold: the level, its start and, for
     // an advance, the day the next level falls due.
     if (seen && (enrolment->proName != seen->proName || enrolment->level != seen->level ||
                  enrolment->startCurActDate != seen->startCurActDate ||
                  (change == Change::Advance && enrolment->nextLevelDate != seen->nextLevelDate)))
-        return {Status::Refused, kChangedMeanwhile, proId};
+        return {Status::Changed, kChangedMeanwhile, proId};
     const QString conflict = startConflict(*enrolment, date, change);
     if (!conflict.isEmpty())
         return {Status::Refused, conflict, proId};

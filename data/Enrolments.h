@@ -71,6 +71,7 @@ public:
         Done,
         NotFound, // no enrolment with that key (removed elsewhere)
         Refused,  // a rule of the herd says no; the reason is the system's message
+        Changed,  // not as the caller saw it: closed, removed or moved on since; the reason says which
         Failed    // the database refused; the reason is its own
     };
     struct Result

@@ -410,6 +410,10 @@ void TestCowChange::exitAndReentry()
                                          "NextLvlDays=0|POutDate=1405/09/18|POutResone=") +
                               typedReason);
     QVERIFY(Dialogs::shown().isEmpty());
+    // The list shows the exit and stands on the cow.
+    WorkListModel* list = m_run.program()->dm()->TP_VWork();
+    QCOMPARE(m_run.program()->mainForm()->currentRow(), list->rowOf(key));
+    QCOMPARE(list->value(list->rowOf(key), QStringLiteral("POutResone")).toString(), typedReason);
 
     // The cow enters a protocol again.
     TSel1CowForm* entry = m_run.program()->sel1Cow();

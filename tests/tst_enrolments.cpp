@@ -263,18 +263,16 @@ void TestEnrolments::dateRules()
 void TestEnrolments::changedSinceSeen_data()
 {
     QTest::addColumn<QString>("elsewhere");
-    QTest::addColumn<int>("status");
     QTest::addColumn<QString>("reason");
     const QString changed = QStringLiteral("ثبت پروتكل اين دام در اين فاصله از جاي ديگر تغيير كرده است و چيزي ذخيره نشد . بدن را دوباره جستجو كنيد");
     QTest::newRow("closed") << "UPDATE P_Work SET POutDate = '1405/09/11', POutResone = 'other' WHERE ProID = %1"
-                            << int(Enrolments::Status::Refused)
                             << QStringLiteral("ثبت پروتكل اين دام در اين فاصله از جاي ديگر بسته شده است و چيزي ذخيره نشد");
-    QTest::newRow("removed") << "DELETE FROM P_Work WHERE ProID = %1" << int(Enrolments::Status::NotFound)
+    QTest::newRow("removed") << "DELETE FROM P_Work WHERE ProID = %1"
                              << QStringLiteral("ثبت پروتكل اين دام در اين فاصله از جاي ديگر حذف شده است و چيزي ذخيره نشد");
     QTest::newRow("moved on") << "UPDATE P_Work SET PCurLevel = 2, StartCurActDate = '1405/09/11' WHERE ProID = %1"
-                              << int(Enrolments::Status::Refused) << changed;
+                              << changed;
     QTest::newRow("started anew") << "UPDATE P_Work SET StartCurActDate = '1405/09/11' WHERE ProID = %1"
-                                  << int(Enrolments::Status::Refused) << changed;
+                                  << changed;
 }
 
 void TestEnrolments::changedSinceSeen()
@@ -282,7 +280,6 @@ void TestEnrolments::changedSinceSeen()
     // What a dialog found and checked its dates against has changed before its OK: neither the
     // advance nor the exit writes anything, and the answer says why.
     QFETCH(QString, elsewhere);
-    QFETCH(int, status);
     QFETCH(QString, reason);
     const qint64 key = openKeyOf(44);
     Enrolment seen;
@@ -308,7 +305,7 @@ void TestEnrolments::changedSinceSeen()
     for (const Enrolments::Result& result :
          {enrolments()->advance(key, QStringLiteral("1405/09/15"), &seen),
           enrolments()->takeOut(key, QStringLiteral("1405/09/15"), QStringLiteral("sold"), &seen)}) {
-        QCOMPARE(int(result.status), status);
+        QCOMPARE(result.status, Enrolments::Status::Changed);
         QCOMPARE(result.reason, reason);
     }
     QCOMPARE(row(), before);
