@@ -2,7 +2,6 @@
 
 #include "data/Engine.h"
 #include "data/Transaction.h"
-#include "calendar/Digits.h"
 #include "calendar/SolarDate.h"
 #include "services/Paths.h"
 #include "services/SqlText.h"
@@ -151,14 +150,7 @@ QString Enrolments::dueQuestion(const Enrolment& enrolment, const QString& date)
 
 QString Enrolments::paddedBody(const QString& typed) { return sqltext::padBody(typed); }
 
-bool Enrolments::levelNumber(const QString& typed, int* level)
-{
-    const QString text = digits::toLatin(typed).trimmed();
-    if (!sqltext::isWholeNumber(text))
-        return false;
-    *level = text.toInt();
-    return true;
-}
+bool Enrolments::levelNumber(const QString& typed, int* level) { return sqltext::readWholeNumber(typed, level); }
 
 QString Enrolments::levelMissing(const QString& typed)
 {

@@ -1,6 +1,5 @@
 #include "protocols/LevelStore.h"
 
-#include "calendar/Digits.h"
 #include "data/Engine.h"
 #include "data/Transaction.h"
 #include "services/SqlText.h"
@@ -71,14 +70,7 @@ LevelStore::LevelStore(const QSqlDatabase& db, const Engine* engine)
 {
 }
 
-bool LevelStore::readNumber(const QString& text, int* value)
-{
-    const QString latin = digits::toLatin(text).trimmed();
-    if (!sqltext::isWholeNumber(latin))
-        return false;
-    *value = latin.toInt();
-    return true;
-}
+bool LevelStore::readNumber(const QString& text, int* value) { return sqltext::readWholeNumber(text, value); }
 
 LevelStore::Result LevelStore::refused(Field field, const QString& reason) const
 {

@@ -43,28 +43,30 @@ QWidget* ownerFor(const QDialog& box)
     return candidate(active) ? active : nullptr;
 }
 
+// Hides a yielding window for as long as boxes show.
+void stepAside(QWidget* window)
+{
+    if (window && window->isVisible()) {
+        window->hide();
+        g_hidden.append(window);
+    }
+}
+
 } // namespace
 
 void yieldToBoxes(QWidget* window)
 {
     if (!yields(window))
         yielding().append(window);
-    if (g_open > 0 && window->isVisible()) {
-        window->hide();
-        g_hidden.append(window);
-    }
+    if (g_open > 0)
+        stepAside(window);
 }
 
 int exec(QDialog& box)
 {
-    if (g_open++ == 0) {
-        for (const QPointer<QWidget>& w : yielding()) {
-            if (w && w->isVisible()) {
-                w->hide();
-                g_hidden.append(w);
-            }
-        }
-    }
+    if (g_open++ == 0)
+        for (const QPointer<QWidget>& w : yielding())
+            stepAside(w);
     // Owned for this showing only: a dialog the program keeps goes back to its own parent after.
     QWidget* const ownParent = box.parentWidget();
     const Qt::WindowFlags flags = box.windowFlags() | Qt::WindowStaysOnTopHint;

@@ -39,4 +39,16 @@ bool isWholeNumber(const QString& text)
     return ok;
 }
 
+bool readWholeNumber(const QString& typed, int* value)
+{
+    const QString text = digits::toLatin(typed).trimmed();
+    if (!isWholeNumber(text))
+        return false;
+    bool ok = false;
+    const int number = text.toInt(&ok);
+    if (ok)
+        *value = number;
+    return ok;
+}
+
 } // namespace sqltext

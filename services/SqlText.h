@@ -22,5 +22,8 @@ QString padBody(const QString& typed);
 // True for an optional sign followed by decimal digits that fit in 32 bits; such a text may be
 // written into SQL unquoted.
 bool isWholeNumber(const QString& text);
+// A number typed by the user: blanks around it allowed, Persian and Arabic-Indic digits read as
+// 0..9; false for anything else, or a number too large for an int.
+bool readWholeNumber(const QString& typed, int* value);
 
 } // namespace sqltext

@@ -591,8 +591,8 @@ void TMainForm::ProgTabChange()
         if (!askFilterName(&name)) {
             if (model)
                 model->setFiltered(false);
-            selectTab(m_filters, kAllTab);
             m_filterInForce = kAllTab;
+            showFilterInForce();
             return;
         }
         const QString folder = m_folder + kFilterFolder;
