@@ -18,6 +18,8 @@ namespace {
 
 const QString kUsLayout = QStringLiteral("00000409");
 const QString kPersianLayout = QStringLiteral("00000429");
+const QString kRegisterFileUnreadable =
+    QStringLiteral("فايل تنظيمات اتصال به بانك اصلي (MultiConnect.Dat) متن فارسي ويندوز (كد 1256) نيست و خوانده نشد . فايل را اصلاح يا حذف كنيد");
 
 ConnectionValues fromSettingsFile()
 {
@@ -43,7 +45,14 @@ std::unique_ptr<Engine> connectRegister(ConnectionValues* used)
     const QString settingsFile = paths::programFolder() + QStringLiteral("MultiConnect.Dat");
     QStringList lines;
     bool prompt = true;
-    if (QFile::exists(settingsFile) && textfile::readLines(settingsFile, &lines)) {
+    if (QFile::exists(settingsFile)) {
+        QString error;
+        if (!connsettings::readRegisterFile(settingsFile, &lines, &error)) {
+            // Another encoding would give another login, and the file would grow with it.
+            if (TTools* tools = TTools::instance())
+                tools->ShowExceptMsg(kRegisterFileUnreadable, error);
+            return nullptr;
+        }
         if (const auto login = connsettings::registerLogin(lines)) {
             *used = *login;
             prompt = false;

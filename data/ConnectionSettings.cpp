@@ -112,4 +112,21 @@ std::optional<ConnectionValues> registerLogin(const QStringList& lines)
     return values;
 }
 
+bool readRegisterFile(const QString& path, QStringList* lines, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    QString why;
+    if (!textfile::isCodePageText(bytes, &why)) {
+        *error = QStringLiteral("%1 is not code page 1256 text: %2.").arg(path, why);
+        return false;
+    }
+    *lines = textfile::splitLines(textfile::decode(bytes));
+    return true;
+}
+
 } // namespace connsettings

@@ -46,5 +46,8 @@ bool writeScrambledFile(const QString& path, const ConnectionValues& values, QSt
 // The register server's login as "MultiConnect.Dat" holds it, plain lines: 1 server,
 // 2 database, 3 user name, 4 password; later lines are not read. None with fewer than four.
 std::optional<ConnectionValues> registerLogin(const QStringList& lines);
+// The lines of "MultiConnect.Dat"; false, with why, when it cannot be read or is not code page
+// 1256 text (a file saved in another encoding would give another login without a word).
+bool readRegisterFile(const QString& path, QStringList* lines, QString* error);
 
 } // namespace connsettings

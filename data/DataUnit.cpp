@@ -94,11 +94,21 @@ void TDm::DataModuleCreate()
         }
         return;
     }
+    // A setup script that failed half-way: say what it left out rather than fail on it later.
+    const QStringList missing = installer::missingObjects(OstreloPasturaCon(), *m_engine);
+    if (!missing.isEmpty()) {
+        tools->ShowMsg(QStringLiteral("نرم افزار پروتكل روي اين سيستم نصب نشده است . با شركت نوپاسار تماس بگيريد ") +
+                       u'\r' + QStringLiteral("اين اجزا در بانك اطلاعاتي ساخته نشده است : ") +
+                       missing.join(QStringLiteral(" , ")));
+        appcontrol::requestEnd();
+        return;
+    }
     if (!openDataSets(&error)) {
         tools->ShowMsg(TTools::withSystemMessage(QStringLiteral("خطا در باز كردن جداول و انتصاب نام استور پروس"), error));
         appcontrol::requestEnd();
         return;
     }
+    m_engine->shareWithOtherPrograms(OstreloPasturaCon());
     m_open = true;
 }
 

@@ -26,6 +26,9 @@ QString odbcValue(const QString& value, bool alwaysBraced = false)
     return u'{' + inner + u'}';
 }
 
+// How long a write waits for another program's write lock on an SQLite farm.
+constexpr int kBusyTimeoutMs = 5000;
+
 class SqliteEngine final : public Engine
 {
 public:
@@ -57,7 +60,8 @@ public:
         }
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
         db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        // A second program writing the same farm is waited for this long, then told.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
         if (!db.open()) {
             *error = db.lastError().text();
             return false;
@@ -81,6 +85,14 @@ public:
     }
 
     bool procedureReady(const QSqlDatabase&, QString*) override { return true; }
+
+    void shareWithOtherPrograms(const QSqlDatabase& db) override
+    {
+        // Write-ahead logging: readers (the work list of another program) never hold up a
+        // writer, and a writer's commit never waits for them. The mode stays in the file; a file
+        // that cannot be written keeps its mode and is read as it is.
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    }
 
     QString tableName(const QString& ownedName) const override
     {

@@ -27,6 +27,9 @@ public:
     virtual bool hasDatabase(const QSqlDatabase& db, const QString& database) = 0;
     // Whether the procedure behind Sp1 can be run.
     virtual bool procedureReady(const QSqlDatabase& db, QString* error) = 0;
+    // Sets the farm up for several programs writing it at once, once it has been found sound
+    // (a damaged file gets nothing written). The server does this by itself.
+    virtual void shareWithOtherPrograms(const QSqlDatabase&) {}
     // Runs the procedure with today's solar date.
     virtual bool computeDis(const QSqlDatabase& db, const QString& today, QString* error) = 0;
     // The most characters a text column takes as the schema declares it; 0 when it sets none.

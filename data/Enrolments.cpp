@@ -470,6 +470,10 @@ Enrolments::Result Enrolments::advance(qint64 proId, const QString& date, const 
                                         {QStringLiteral("PCurLevel"), step.level},
                                         {QStringLiteral("StartCurActDate"), date}},
                                        QStringLiteral("PCurLevel = %1 AND ").arg(enrolment.level) + kOpenCondition);
+    // Moved on or closed by another program between the read and the write (an engine whose
+    // read takes no write lock): this request is the loser and writes nothing.
+    if (written.status == Status::NotFound)
+        return {Status::Changed, kChangedMeanwhile, proId};
     if (!written.ok())
         return written;
     return finishChange(transaction, proId);
@@ -488,6 +492,8 @@ Enrolments::Result Enrolments::takeOut(qint64 proId, const QString& date, const 
     const Result written =
         writeFields(proId, {{QStringLiteral("POutDate"), date}, {QStringLiteral("POutResone"), reason}},
                     kOpenCondition);
+    if (written.status == Status::NotFound)
+        return {Status::Changed, kClosedMeanwhile, proId};
     if (!written.ok())
         return written;
     return finishChange(transaction, proId);

@@ -1,5 +1,6 @@
 #include "data/Installer.h"
 
+#include "data/Engine.h"
 #include "services/TextFile.h"
 #include "services/ToolsUnit.h"
 
@@ -56,6 +57,25 @@ Outcome runFirstRunInstallation(TTools& tools, const QString& folder)
     if (!addToExecuterList(folder, &failedFile, &error))
         tools.ShowWriteError(failedFile, error);
     return Outcome::Installed;
+}
+
+QStringList missingObjects(const QSqlDatabase& db, Engine& engine)
+{
+    const auto lacks = [](const QStringList& present, const QString& name) {
+        return !present.contains(name, Qt::CaseInsensitive);
+    };
+    const QStringList tables = db.tables(QSql::Tables);
+    const QStringList views = db.tables(QSql::Views);
+    QStringList missing;
+    for (const QString& table : {QStringLiteral("P_ProtocolDesign"), QStringLiteral("P_Work")})
+        if (lacks(tables, table))
+            missing.append(table);
+    if (lacks(views, QStringLiteral("P_vWork")))
+        missing.append(QStringLiteral("P_vWork"));
+    QString ignored;
+    if (!engine.procedureReady(db, &ignored))
+        missing.append(QStringLiteral("dbo.E_P_ComputeDis"));
+    return missing;
 }
 
 } // namespace installer

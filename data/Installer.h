@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
+class Engine;
 class TTools;
 
 // First-run installation: runs "ProSetup.Cmd" when it lies in the program folder and the tool's
@@ -26,5 +29,9 @@ Outcome runFirstRunInstallation(TTools& tools, const QString& programFolder);
 // Inserts the tool's line so that it becomes line 5 (a shorter list gets it appended), then
 // writes the marker. False, with the file and the system's reason, when a write fails.
 bool addToExecuterList(const QString& programFolder, QString* failedFile = nullptr, QString* error = nullptr);
+
+// The tool's objects that the database lacks, by name: its two tables, its view and the
+// day-count procedure. A setup script that failed half-way leaves some of them out.
+QStringList missingObjects(const QSqlDatabase& db, Engine& engine);
 
 } // namespace installer

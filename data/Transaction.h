@@ -1,20 +1,22 @@
 #pragma once
 
+#include "services/SqlWrite.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
 
-// A transaction that rolls back unless committed. A commit the engine refuses is rolled back
-// too, so the connection never stays inside a half-done transaction.
+// A write transaction that rolls back unless committed. A commit the engine refuses is rolled
+// back too, so the connection never stays inside a half-done transaction. It begins as
+// sqlwrite::begin begins every write: on SQLite only while the file is in place, and holding the
+// write lock from the start.
 class Transaction
 {
 public:
     explicit Transaction(QSqlDatabase db)
         : m_db(std::move(db))
-        , m_open(m_db.transaction())
+        , m_open(sqlwrite::begin(m_db, &m_error))
     {
-        if (!m_open)
-            m_error = m_db.lastError().text();
     }
     ~Transaction()
     {
@@ -41,6 +43,6 @@ public:
 
 private:
     QSqlDatabase m_db;
+    QString m_error; // before m_open, which the beginning fills it with
     bool m_open;
-    QString m_error;
 };

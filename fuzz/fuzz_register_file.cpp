@@ -6,7 +6,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QStringList lines = textfile::splitLines(textfile::decode(fuzzsupport::bytesOf(data, size)));
+    const QByteArray bytes = fuzzsupport::bytesOf(data, size);
+    // A file in another encoding is refused as a whole; code page 1256 text is read as it is.
+    QString why;
+    if (!textfile::isCodePageText(bytes, &why)) {
+        FUZZ_REQUIRE(!why.isEmpty());
+        return 0;
+    }
+    const QStringList lines = textfile::splitLines(textfile::decode(bytes));
     const auto login = connsettings::registerLogin(lines);
     FUZZ_REQUIRE(login.has_value() == (lines.size() >= 4));
     if (!login)

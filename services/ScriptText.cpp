@@ -1,19 +1,27 @@
 #include "services/ScriptText.h"
 
+#include <algorithm>
+
 namespace scripttext {
+
+namespace {
+
+bool isCommentLine(const QString& line)
+{
+    return line.isEmpty() || line.startsWith(QLatin1String("//")) || line.startsWith(QLatin1String("--"));
+}
+
+} // namespace
 
 void removeCommentLines(QStringList& lines)
 {
-    qsizetype i = 1;
-    while (i < lines.size()) {
-        const QString& line = lines.at(i);
-        if (line.isEmpty() || line.startsWith(QLatin1String("//")) || line.startsWith(QLatin1String("--"))) {
-            lines.removeAt(i);
-            i = 0;
-        } else {
-            ++i;
-        }
-    }
+    // The stored rule scans from the second line and starts over at the first after each
+    // removal. Once it has started over, every comment line goes, the first ones included;
+    // before that, the first line is never looked at. So: when a comment line follows the first
+    // line, all comment lines go, else none does. One pass, whatever the script's length.
+    const bool anyAfterFirst = std::any_of(lines.cbegin() + qMin<qsizetype>(1, lines.size()), lines.cend(), isCommentLine);
+    if (anyAfterFirst)
+        lines.removeIf(isCommentLine);
 }
 
 bool Batch::isBlank() const { return text().trimmed().isEmpty(); }

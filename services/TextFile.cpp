@@ -23,6 +23,37 @@ QString decode(const QByteArray& bytes)
     return decoder.decode(bytes);
 }
 
+bool isCodePageText(const QByteArray& bytes, QString* why)
+{
+    const auto refuse = [why](const QString& reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return refuse(QStringLiteral("it begins with the byte-order mark of UTF-8 text"));
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return refuse(QStringLiteral("it begins with the byte-order mark of UTF-16 text"));
+    bool high = false;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const uchar c = uchar(bytes.at(i));
+        if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7f)
+            return refuse(QStringLiteral("byte %1 is the control code 0x%2, which no text holds")
+                              .arg(i + 1)
+                              .arg(c, 2, 16, QLatin1Char('0')));
+        high = high || c >= 0x80;
+    }
+    if (high) {
+        // Arabic-script words of code page 1256 do not form UTF-8 sequences by chance.
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString read = utf8.decode(bytes);
+        Q_UNUSED(read);
+        if (!utf8.hasError())
+            return refuse(QStringLiteral("it is UTF-8 text"));
+    }
+    return true;
+}
+
 QStringList splitLines(const QString& text)
 {
     QStringList lines;

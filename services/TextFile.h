@@ -11,6 +11,12 @@ namespace textfile {
 QByteArray encode(const QString& text);
 QString decode(const QByteArray& bytes);
 
+// Whether the bytes read as code page 1256 text: false, with why, for a file written in another
+// encoding (a UTF-8 or UTF-16 byte-order mark, UTF-8 letters) or one that is no text at all (a
+// control byte other than tab, CR and LF). Every byte has a letter in code page 1256, so such a
+// file would otherwise be read as other letters without a word.
+bool isCodePageText(const QByteArray& bytes, QString* why = nullptr);
+
 // Splits on CR LF, LF or a lone CR; a final line end does not start another line.
 QStringList splitLines(const QString& text);
 

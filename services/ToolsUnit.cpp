@@ -151,7 +151,8 @@ QString TTools::exceptMessageText(const QString& message, const QString& systemM
 
 QString TTools::withSystemMessage(const QString& message, const QString& systemMessage)
 {
-    return message + u'\r' + QString(37, u'_') + QStringLiteral("\r\r") + kSystemMessageCaption + u'\r' + systemMessage;
+    // A fault the user can act on (read-only, busy, gone, full) is said in words of the program.
+    return sqlfailure::explained(message, systemMessage) + u'\r' + QString(37, u'_') + QStringLiteral("\r\r") + kSystemMessageCaption + u'\r' + systemMessage;
 }
 
 void TTools::ShowExceptMsg(const QString& message, const QString& systemMessage)

@@ -101,6 +101,8 @@ private slots:
     void scriptComments_data();
     void scriptComments();
     void scriptBatches();
+    void codePageText_data();
+    void codePageText();
 
 private:
     QByteArray traceBytes(const QString& name) const;
@@ -599,6 +601,9 @@ void TestServices::scriptComments_data()
         << QStringList{QStringLiteral("-- c"), a, go} << QStringList{QStringLiteral("-- c"), a, go};
     QTest::newRow("first-line comment goes with a later one")
         << QStringList{QStringLiteral("// c"), a, QString(), go} << QStringList{a, go};
+    QTest::newRow("every leading comment goes with a later one")
+        << QStringList{QStringLiteral("-- c"), QString(), QStringLiteral("// d"), a, QStringLiteral("--"), go}
+        << QStringList{a, go};
     QTest::newRow("indented comment stays") << QStringList{a, QStringLiteral("  -- c"), go}
                                             << QStringList{a, QStringLiteral("  -- c"), go};
 }
@@ -609,6 +614,30 @@ void TestServices::scriptComments()
     QFETCH(QStringList, kept);
     scripttext::removeCommentLines(lines);
     QCOMPARE(lines, kept);
+}
+
+void TestServices::codePageText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("text");
+    const QString persian = QStringLiteral("دامداري كوثر");
+    QTest::newRow("code page 1256 Persian") << textfile::encode(persian) + "\r\n\tb" << true;
+    QTest::newRow("plain ASCII") << QByteArray("sqlite\r\nmaster\n") << true;
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("UTF-8 Persian") << persian.toUtf8() << false;
+    QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBFsqlite") << false;
+    QTest::newRow("UTF-16 mark") << QByteArray("\xFF\xFEs\0", 4) << false;
+    QTest::newRow("NUL") << QByteArray("sql\0ite", 7) << false;
+    QTest::newRow("escape") << QByteArray("\x1b[0m") << false;
+}
+
+void TestServices::codePageText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, text);
+    QString why;
+    QCOMPARE(textfile::isCodePageText(bytes, &why), text);
+    QCOMPARE(why.isEmpty(), text);
 }
 
 void TestServices::scriptBatches()

@@ -107,6 +107,7 @@ private slots:
     void missingSettingsFileHalts();
     void toolNotInstalled();
     void dataSetsFail();
+    void setupScriptFailsHalfWay();
     void damagedFarm_data();
     void damagedFarm();
     void firstRunInstallation();
@@ -118,6 +119,8 @@ private slots:
     void multiCustomerWithDialog();
     void multiCustomerNotConfirmed();
     void multiCustomerNoRegister();
+    void registerFileNotCodePage_data();
+    void registerFileNotCodePage();
 
 private:
     void start();
@@ -302,12 +305,15 @@ void TestStartup::toolNotInstalled()
 
 void TestStartup::dataSetsFail()
 {
+    // The tool's objects are all there but the view no longer reads.
     testsupport::FarmFolder folder;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("break"));
         db.setDatabaseName(folder.farmFile());
         QVERIFY(db.open());
-        QSqlQuery(db).exec(QStringLiteral("DROP VIEW P_vWork"));
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("DROP VIEW P_vWork")));
+        QVERIFY(q.exec(QStringLiteral("CREATE VIEW P_vWork AS SELECT * FROM NoSuchTable")));
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("break"));
@@ -316,6 +322,47 @@ void TestStartup::dataSetsFail()
     QVERIFY(Dialogs::shownTexts().first().startsWith(kOpenFailed + u'\r'));
     QVERIFY(Dialogs::shownTexts().first().contains(kSystemMessage));
     QVERIFY(appcontrol::endRequested());
+}
+
+void TestStartup::setupScriptFailsHalfWay()
+{
+    // The script's view batch is refused on the first start: the other batches still run, the
+    // failures are counted, and the start-up names what is missing and ends.
+    testsupport::FarmOptions options;
+    options.installTool = false;
+    options.setupScript = true;
+    testsupport::FarmFolder folder(options);
+    const QString script = folder.filePath(QStringLiteral("ProSetup.Cmd"));
+    QString text;
+    QVERIFY(textfile::readText(script, &text));
+    const QString view = QStringLiteral("CREATE VIEW IF NOT EXISTS P_vWork AS");
+    QVERIFY(text.contains(view));
+    text.replace(view, QStringLiteral("CREATE VIEWW P_vWork AS"));
+    QVERIFY(writeBytes(script, textfile::encode(text)));
+
+    start();
+    QVERIFY(appcontrol::endRequested());
+    QVERIFY(!m_dm->isOpen());
+    const QStringList shown = Dialogs::shownTexts();
+    QCOMPARE(shown.size(), 2);
+    // The view and its update trigger failed.
+    QCOMPARE(shown.at(0), scriptErrorsMessage(kInstallCaption, 2));
+    QCOMPARE(shown.at(1), kNotInstalled + u'\r' + QStringLiteral("اين اجزا در بانك اطلاعاتي ساخته نشده است : P_vWork"));
+    QVERIFY(!QFile::exists(script));
+
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+    db.setDatabaseName(folder.farmFile());
+    QVERIFY(db.open());
+    {
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("PRAGMA integrity_check")) && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("ok"));
+        QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM P_Work")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
 }
 
 namespace {
@@ -622,6 +669,41 @@ void TestStartup::multiCustomerNoRegister()
     start();
     QVERIFY(appcontrol::endRequested());
     QCOMPARE(platform::lastKeyboardLayout(), QStringLiteral("00000409"));
+}
+
+void TestStartup::registerFileNotCodePage_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray login = "sqlite\r\nmaster\r\nsa\r\n";
+    // The password typed in Persian, saved by an editor in another encoding.
+    const QString password = QStringLiteral("رمز");
+    QTest::newRow("utf-8") << login + password.toUtf8() + "\r\n";
+    QTest::newRow("utf-8 with mark") << "\xEF\xBB\xBF" + login + "\r\n";
+    QByteArray utf16("\xFF\xFE");
+    for (const QChar c : QString::fromLatin1(login))
+        utf16 += char(c.unicode()) + QByteArray(1, '\0');
+    QTest::newRow("utf-16") << utf16;
+    QTest::newRow("binary") << login + QByteArray("\0\x01\x02", 3);
+}
+
+void TestStartup::registerFileNotCodePage()
+{
+    QFETCH(QByteArray, bytes);
+    testsupport::FarmFolder folder;
+    writeRegister(folder.path(), {QStringLiteral("دامداري الف")});
+    QVERIFY(textfile::writeLines(folder.filePath(QStringLiteral("Multiusers.Dat")), {}));
+    const QString file = folder.filePath(QStringLiteral("MultiConnect.Dat"));
+    QVERIFY(writeBytes(file, bytes));
+    start();
+    // Told and ended: no other login tried, no dialog asked, the file left as it was.
+    QVERIFY(appcontrol::endRequested());
+    QVERIFY(!m_dm->isOpen());
+    const QStringList shown = Dialogs::shownTexts();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().startsWith(QStringLiteral("فايل تنظيمات اتصال به بانك اصلي (MultiConnect.Dat)")),
+             qPrintable(shown.first()));
+    QVERIFY(shown.first().contains(QStringLiteral("not code page 1256 text")));
+    QCOMPARE(fileBytes(file), bytes);
 }
 
 QTEST_MAIN(TestStartup)

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+// How a write to the farm database begins.
+namespace sqlwrite {
+
+// Begins a write transaction; false with the reason when it cannot. On SQLite the file must still
+// be where it was opened: a file or folder removed while the program runs still takes writes
+// through the open handle, and they would vanish with the program. The write lock is taken at
+// the start (BEGIN IMMEDIATE), so a second program on the same farm waits for it with the busy
+// time-out and then reads what the first one wrote, instead of failing at its first write on
+// rows it read before. Other engines use the driver's own transaction.
+bool begin(QSqlDatabase& db, QString* error);
+
+// Whether the SQLite file of the connection is still at the path it was opened by; false with
+// why when it was removed, moved or replaced. Always true for other engines.
+bool fileInPlace(const QSqlDatabase& db, QString* error);
+
+} // namespace sqlwrite

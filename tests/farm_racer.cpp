@@ -1,0 +1,62 @@
+// One of two programs on one farm file: opens the farm as the program does, waits until the file
+// named by the test appears (so that both start together), then enters, advances or takes out
+// the cows or enrolments it is given, one request each, as the dialogs do (an advance or exit
+// with the enrolment as it read it before the start). Prints one line per request: the key or serial,
+// the outcome and its message.
+//   farm_racer FARMFILE STARTFILE enter|advance|exit KEY_OR_SERIAL...
+#include "data/ConnectionSettings.h"
+#include "data/Engine.h"
+#include "data/Enrolments.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
+#include <QThread>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 5)
+        return 2;
+    const QString farmFile = args.at(1), startFile = args.at(2), operation = args.at(3);
+    const QString date = QStringLiteral("1405/09/15");
+
+    const std::unique_ptr<Engine> engine = Engine::forServer(QStringLiteral("sqlite"));
+    QString error;
+    const QString name = QStringLiteral("racer");
+    if (!engine->open(name, ConnectionValues::sqliteFile(farmFile), &error)) {
+        QTextStream(stderr) << error << '\n';
+        return 1;
+    }
+    const QSqlDatabase db = QSqlDatabase::database(name, false);
+    engine->shareWithOtherPrograms(db);
+    Enrolments unit(db, engine.get(), [] { return QStringLiteral("1405/09/20"); });
+
+    // Every enrolment is read before the start, as a dialog shows it before its OK: both
+    // programs ask to change what they saw, and only one of them can.
+    QList<Enrolment> seen;
+    const QStringList items = args.mid(4);
+    if (operation != QLatin1String("enter"))
+        for (const QString& item : items) {
+            seen.append(Enrolment());
+            if (!unit.read(item.toLongLong(), &seen.last(), &error)) {
+                QTextStream(stderr) << item << ": " << error << '\n';
+                return 1;
+            }
+        }
+    while (!QFile::exists(startFile))
+        QThread::usleep(200);
+    QTextStream out(stdout);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        Enrolments::Result result;
+        if (operation == QLatin1String("enter"))
+            result = unit.enter(QStringLiteral("T"), items.at(i), QStringLiteral("1"), date, QString());
+        else if (operation == QLatin1String("advance"))
+            result = unit.advance(seen.at(i).proId, date, &seen.at(i));
+        else
+            result = unit.takeOut(seen.at(i).proId, date, QStringLiteral("sold"), &seen.at(i));
+        out << items.at(i) << '\t' << int(result.status) << '\t' << result.reason << '\n';
+    }
+    return 0;
+}
