@@ -1,6 +1,7 @@
 #include "cowops/CowDialog.h"
 
 #include "data/DataUnit.h"
+#include "data/Engine.h"
 #include "platform/Platform.h"
 #include "services/ToolsUnit.h"
 #include "services/WindowLook.h"
@@ -36,6 +37,15 @@ QLineEdit* lineEdit(const QString& name, QWidget* parent, int width)
     edit->setObjectName(name);
     edit->setFixedWidth(width);
     return edit;
+}
+
+void limitToColumn(QComboBox* box, const QString& column)
+{
+    const TDm* dm = TDm::instance();
+    if (!dm || !dm->engine() || !box->lineEdit())
+        return;
+    if (const int width = dm->engine()->textWidth(dm->OstreloPasturaCon(), QStringLiteral("P_Work"), column); width > 0)
+        box->lineEdit()->setMaxLength(width);
 }
 
 QComboBox* editableBox(const QString& name, QWidget* parent)

@@ -33,6 +33,10 @@ void setUpWindow(QDialog* dialog, const QString& objectName);
 QLineEdit* lineEdit(const QString& name, QWidget* parent, int width = kFieldWidth);
 // A box whose list offers the usual texts and whose edit line takes any other.
 QComboBox* editableBox(const QString& name, QWidget* parent);
+// Lets the box hold no more characters than the enrolments' column takes, where the farm's
+// schema gives it a width: a longer paste is cut in the field, where the user sees it, instead of
+// being refused by the server or stored longer than the server would take it.
+void limitToColumn(QComboBox* box, const QString& column);
 // A read-only line across the dialog in light yellow, empty at first.
 QLabel* informationLine(const QString& name, QWidget* parent);
 // A read-only text that shows a value of the enrolment.

@@ -18,6 +18,7 @@ TOutform::TOutform(QWidget* parent)
     g_instance = this;
     m_date = cowdialog::lineEdit(QStringLiteral("DBEdit1"), this);
     m_reason = cowdialog::editableBox(QStringLiteral("DbDCombo"), this);
+    cowdialog::limitToColumn(m_reason, QStringLiteral("POutResone"));
     addRow(QStringLiteral("تاريخ خروج"), m_date);
     addRow(QStringLiteral("دليل خروج"), m_reason);
     setFields({m_date, m_reason});

@@ -38,6 +38,7 @@ TSel1CowForm::TSel1CowForm(QWidget* parent)
     m_levelLine = cowdialog::informationLine(QStringLiteral("Label8"), this);
     m_date = cowdialog::lineEdit(QStringLiteral("DbTEdit"), this);
     m_doctor = cowdialog::editableBox(QStringLiteral("DbDCombo"), this);
+    cowdialog::limitToColumn(m_doctor, QStringLiteral("PDoc"));
     m_ok = cowdialog::okButton(this);
     m_cancel = cowdialog::cancelButton(this);
 

@@ -25,14 +25,14 @@ CREATE TABLE IF NOT EXISTS P_Work (
     Serial TEXT,
     PCurLevel INTEGER,
     PInDate TEXT,
-    PDoc TEXT,
+    PDoc VARCHAR(100),
     StartCurActDate TEXT,
     PLastAct TEXT,
     PNextAct TEXT,
     NextLvlDays TEXT,
     NextLvlDate TEXT,
     POutDate TEXT COLLATE RTRIM,
-    POutResone TEXT,
+    POutResone VARCHAR(200),
     DisIn INTEGER
 )
 GO
