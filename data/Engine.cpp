@@ -165,6 +165,15 @@ public:
         return false;
     }
 
+    // Key-range update locks on the cow's rows (through the index on Serial): a second entry of
+    // the cow waits here for the first one's commit, then counts its open enrolment. Two programs
+    // that both wait on each other are ended by the server as a deadlock victim, which the user
+    // is told as a busy farm.
+    QString cowLockStatement() const override
+    {
+        return QStringLiteral("SELECT ProID FROM P_Work WITH (UPDLOCK, HOLDLOCK) WHERE Serial = ?");
+    }
+
     // SQL Server pages with OFFSET/FETCH after the ORDER BY.
     QString limited(const QString& select, int count, int offset) const override
     {

@@ -30,6 +30,12 @@ public:
     // Sets the farm up for several programs writing it at once, once it has been found sound
     // (a damaged file gets nothing written). The server does this by itself.
     virtual void shareWithOtherPrograms(const QSqlDatabase&) {}
+    // A statement run first in an entry's transaction, the cow's serial bound to its one ?, that
+    // holds the cow's enrolments against a second entry of the same cow until the commit: the
+    // server reads at read-committed, so two programs could otherwise both count no open
+    // enrolment and both insert one. Empty where the transaction's own lock does it (SQLite's
+    // write transactions take the write lock when they begin).
+    virtual QString cowLockStatement() const { return QString(); }
     // Runs the procedure with today's solar date.
     virtual bool computeDis(const QSqlDatabase& db, const QString& today, QString* error) = 0;
     // The most characters a text column takes as the schema declares it; 0 when it sets none.

@@ -400,6 +400,13 @@ Enrolments::Result Enrolments::enter(const QString& proName, const QString& seri
     if (!transaction.isOpen())
         return failed(transaction.error());
     QString error;
+    if (const QString lock = m_engine ? m_engine->cowLockStatement() : QString(); !lock.isEmpty()) {
+        QSqlQuery query(m_db);
+        query.prepare(lock);
+        query.addBindValue(serial);
+        if (!query.exec())
+            return failed(query.lastError().text());
+    }
     const int open = openEnrolmentCount(serial, &error);
     if (open < 0)
         return failed(error);

@@ -143,6 +143,7 @@ void collectEnrolments(Collection& texts, Engine* engine)
                      [&](const QString& name) { return enrolments.levelActionStatement(name, 2); });
     texts.add(QStringLiteral("Enrolments read"), Enrolments::readStatement(), {});
     texts.add(QStringLiteral("Enrolments insert"), Enrolments::insertStatement(), {});
+    texts.add(QStringLiteral("Enrolments lock of a cow's enrolments"), engine->cowLockStatement(), {});
     texts.add(QStringLiteral("Enrolments work-list row"), Enrolments::viewRowStatement(), {});
     texts.add(QStringLiteral("Enrolments update"),
               Enrolments::updateStatement({QStringLiteral("PCurLevel"), QStringLiteral("POutDate")},
