@@ -10,6 +10,7 @@
 #include "protocols/ProDefineUnit.h"
 #include "services/Dialogs.h"
 #include "services/SideBar.h"
+#include "services/SqlFailure.h"
 #include "services/SqlText.h"
 #include "services/ToolsUnit.h"
 #include "tests/EnrolmentProgram.h"
@@ -158,6 +159,7 @@ private slots:
     void cleanup();
     void hostileValues_data();
     void hostileValues();
+    void faultToldAndProgramGoesOn();
 
 private:
     Program* program() const { return m_run.program(); }
@@ -371,6 +373,41 @@ void TestHostile::hostileValues()
         const int width = program()->dm()->engine()->textWidth(db(), table, QString::fromLatin1(f.column));
         QVERIFY2(width > 0 && text.size() <= width, qPrintable(QString::number(text.size())));
     }
+}
+
+void TestHostile::faultToldAndProgramGoesOn()
+{
+    // Another program holds the farm's write lock past the wait: the exit is refused with the
+    // fault's message and nothing written; once the lock is gone, the same dialog takes it.
+    const Field& reason = *std::find_if(std::begin(kFields), std::end(kFields),
+                                        [](const Field& f) { return qstrcmp(f.name, "exit reason") == 0; });
+    const QString lockerName = QStringLiteral("hostile-locker");
+    {
+        QSqlDatabase locker = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), lockerName);
+        locker.setDatabaseName(m_run.farmFile());
+        QVERIFY(locker.open());
+        QVERIFY(QSqlQuery(locker).exec(QStringLiteral("BEGIN IMMEDIATE")));
+        const Dump before = dumpOf(db());
+        QString text;
+        bool taken = true;
+        Dialogs::clearShown();
+        drive(reason, QStringLiteral("sold"), &text, &taken);
+        QVERIFY(!taken);
+        QCOMPARE(changes(before, dumpOf(db())), QStringList());
+        const QStringList shown = Dialogs::shownTexts();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().contains(sqlfailure::faultMessage(sqlfailure::Fault::Busy)), qPrintable(shown.first()));
+        QVERIFY(QSqlQuery(locker).exec(QStringLiteral("ROLLBACK")));
+        locker.close();
+    }
+    QSqlDatabase::removeDatabase(lockerName);
+
+    const Dump before = dumpOf(db());
+    QString text;
+    bool taken = false;
+    drive(reason, QStringLiteral("sold"), &text, &taken);
+    QVERIFY(taken);
+    QCOMPARE(changes(before, dumpOf(db())).size(), 1);
 }
 
 QTEST_MAIN(TestHostile)
