@@ -3,6 +3,7 @@
 #include "data/DataUnit.h"
 #include "data/Enrolments.h"
 #include "data/WorkListModel.h"
+#include "group/BoardLines.h"
 #include "group/GroupRun.h"
 #include "group/MessageBoardUnit.h"
 #include "group/OutGroupUnit.h"
@@ -58,6 +59,15 @@ QString askExit(int rows)
            QStringLiteral(" دام را براي خروج از پروتكهاي خود انتخاب كرده ايد . آيا عمليات شروع شود؟");
 }
 QString line(const QString& key, const QString& value) { return key + u'=' + value; }
+// The board's lines of a row: a long value goes on under the continuation key.
+QStringList lines(const QString& key, const QString& value)
+{
+    QStringList result;
+    const QStringList pieces = boardlines::splitValue(value);
+    for (qsizetype i = 0; i < pieces.size(); ++i)
+        result.append(line(i == 0 ? key : TMessageBoardForm::kContinuationKey, pieces.at(i)));
+    return result;
+}
 
 // The columns an advance or an exit writes.
 const QString kWritten = QStringLiteral("PCurLevel, StartCurActDate, PLastAct, PNextAct, NextLvlDays, POutDate, POutResone");
@@ -208,8 +218,8 @@ void TestGroup::dialogRules()
         QTest::mouseClick(dialog()->Button1(), Qt::LeftButton);
         QCOMPARE(dialog()->isVisible(), !accepted);
         if (!focus.isEmpty())
-            QCOMPARE(QApplication::focusWidget() == dialog()->ComboBox1()->lineEdit() ? QStringLiteral("ComboBox1")
-                                                                                     : QApplication::focusWidget()->objectName(),
+            QCOMPARE(dialog()->focusWidget() == dialog()->ComboBox1()->lineEdit() ? QStringLiteral("ComboBox1")
+                                                                                  : dialog()->focusWidget()->objectName(),
                      focus);
         if (!accepted)
             dialog()->reject();
@@ -248,15 +258,13 @@ void TestGroup::mixedAdvance()
     QCOMPARE(Dialogs::shownTexts(), (QStringList{askAdvance(6), due303 + ask, due304 + ask}));
     QCOMPARE(board()->windowTitle(), QStringLiteral("انتقال دام به مرحله بعدي"));
     const QString step = QStringLiteral("1 به 2");
-    QCOMPARE(board()->lines(),
-             (QStringList{
-                 line(body(30), step), line(kError, Enrolments::alreadyClosed()),
-                 line(body(30), step),
-                 line(body(31), step),
-                 line(kError, QStringLiteral("تاريخ شروع مرحله قبل 1405/09/15 است و با تاريخ وارد شده مرحله بعد 1405/09/10 تناقض دارد . لطفا تاريخ را مجددا چك كنيد")),
-                 line(body(32), step),
-                 line(body(33), step), line(kError, due304),
-                 line(body(34), QStringLiteral("3 به 4")), line(kError, kNoFurtherLevel)}));
+    const QStringList expected =
+        QStringList{line(body(30), step)} + lines(kError, Enrolments::alreadyClosed()) +
+        QStringList{line(body(30), step), line(body(31), step)} +
+        lines(kError, QStringLiteral("تاريخ شروع مرحله قبل 1405/09/15 است و با تاريخ وارد شده مرحله بعد 1405/09/10 تناقض دارد . لطفا تاريخ را مجددا چك كنيد")) +
+        QStringList{line(body(32), step), line(body(33), step)} + lines(kError, due304) +
+        QStringList{line(body(34), QStringLiteral("3 به 4"))} + lines(kError, kNoFurtherLevel);
+    QCOMPARE(board()->lines(), expected);
     QVERIFY(board()->findChild<QPushButton*>(QStringLiteral("dxButton1"))->isEnabled());
 
     const QString advanced = QStringLiteral("PCurLevel=2|StartCurActDate=1405/09/10|PLastAct=a2|PNextAct=a3|NextLvlDays=5|POutDate=|POutResone=");
@@ -361,7 +369,7 @@ void TestGroup::failedSave_data()
 void TestGroup::failedSave()
 {
     QFETCH(bool, exit);
-    exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON P_Work WHEN OLD.ProID = 302 "
+    exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF PCurLevel, POutDate ON P_Work WHEN OLD.ProID = 302 "
                         "BEGIN SELECT RAISE(ABORT, 'the farm says no'); END"));
     const QString before = stored(302);
     show(QStringLiteral("301, 302, 303"));
@@ -370,19 +378,21 @@ void TestGroup::failedSave()
     expectDialog(kDate, QStringLiteral("x"));
     runItem(exit ? TMainForm::ExitProtocol : TMainForm::NextLevel);
 
-    const QStringList lines = board()->lines();
+    const QStringList shown = board()->lines();
     const QString header = exit ? kExitHeader : QStringLiteral("1 به 2");
     const QStringList failure = exit ? QStringList{line(QString(), kExitFailed)} : QStringList{line(kError, kStoreFailed)};
     QStringList expected{line(body(30), header)};
     if (exit)
         expected << line(QString(), kDone);
     expected << line(body(31), header) << failure;
-    QCOMPARE(lines.mid(0, expected.size()), expected);
-    QVERIFY2(lines.value(expected.size()).contains(QStringLiteral("the farm says no")), qPrintable(lines.join(u'\n')));
+    QCOMPARE(shown.mid(0, expected.size()), expected);
     QStringList rest{line(body(32), header)};
     if (exit)
         rest << line(QString(), kDone);
-    QCOMPARE(lines.mid(expected.size() + 1), rest);
+    QCOMPARE(shown.mid(shown.size() - rest.size()), rest);
+    // Between them, the engine's reason.
+    const QStringList reason = shown.mid(expected.size(), shown.size() - expected.size() - rest.size());
+    QVERIFY2(reason.join(QString()).contains(QStringLiteral("the farm says no")), qPrintable(shown.join(u'\n')));
     // The failed cow is untouched; the cows around it have their own values.
     QCOMPARE(stored(302), before);
     const QString done = exit ? QStringLiteral("PCurLevel=1|StartCurActDate=1405/09/01|PLastAct=a1|PNextAct=a2|NextLvlDays=0|POutDate=1405/09/10|POutResone=x")
