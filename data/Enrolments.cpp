@@ -9,6 +9,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QScopeGuard>
 #include <QSqlRecord>
 
 namespace {
@@ -269,14 +270,28 @@ QString Enrolments::updateStatement(const QStringList& columns, const QString& c
 
 bool Enrolments::read(qint64 proId, Enrolment* enrolment, QString* error) const
 {
+    QSqlQuery query = prepared(readStatement());
+    query.bindValue(0, proId);
+    const bool found = onFirstRow(query, QString(), error);
+    if (found)
+        *enrolment = enrolmentAt(query);
+    query.finish();
+    return found;
+}
+
+QSqlQuery Enrolments::prepared(const QString& statement) const
+{
+    if (m_batch) {
+        const auto kept = m_prepared.constFind(statement);
+        if (kept != m_prepared.constEnd())
+            return *kept;
+    }
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
-    query.prepare(readStatement());
-    query.addBindValue(proId);
-    if (!onFirstRow(query, QString(), error))
-        return false;
-    *enrolment = enrolmentAt(query);
-    return true;
+    // A statement the engine refuses fails again, with its reason, when it is run.
+    if (query.prepare(statement) && m_batch)
+        m_prepared.insert(statement, query);
+    return query;
 }
 
 QString Enrolments::readEachStatement(int keys)
@@ -398,8 +413,10 @@ Enrolments::Result Enrolments::failed(const QString& reason) const
 
 bool Enrolments::isColumn(const QString& name) const
 {
-    const QSqlRecord columns = m_db.record(kTable);
-    return columns.contains(name) && name.compare(kKey, Qt::CaseInsensitive) != 0;
+    // The table's columns are read once; a failed reading is tried again next time.
+    if (m_columns.isEmpty())
+        m_columns = m_db.record(kTable);
+    return m_columns.contains(name) && name.compare(kKey, Qt::CaseInsensitive) != 0;
 }
 
 Enrolments::Result Enrolments::finishChange(Transaction& transaction, qint64 proId)
@@ -438,12 +455,11 @@ Enrolments::Result Enrolments::writeFields(qint64 proId, const Fields& fields, c
     }
     if (assignments.isEmpty())
         return {Status::Done, QString(), proId};
-    QSqlQuery query(m_db);
-    if (!query.prepare(updateStatement(assignments, condition)))
-        return failed(query.lastError().text());
+    QSqlQuery query = prepared(updateStatement(assignments, condition));
+    int bound = 0;
     for (const auto& field : fields)
-        query.addBindValue(field.second);
-    query.addBindValue(proId);
+        query.bindValue(bound++, field.second);
+    query.bindValue(bound, proId);
     if (!query.exec())
         return failed(query.lastError().text());
     if (query.numRowsAffected() == 0)
@@ -585,6 +601,12 @@ QList<Enrolments::Result> Enrolments::changeEach(const QList<Enrolment>& seen,
     QList<Result> results;
     results.reserve(seen.size());
     {
+        // The batch's statements are prepared once and let go with it.
+        m_batch = true;
+        const auto release = qScopeGuard([this] {
+            m_batch = false;
+            m_prepared.clear();
+        });
         Transaction transaction(m_db);
         if (transaction.isOpen()) {
             StepCache steps;

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPair>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QSqlRecord>
 #include <QVariant>
@@ -228,12 +229,17 @@ private:
     Result failed(const QString& reason) const;
     Result writeFields(qint64 proId, const Fields& fields, const QString& condition);
     bool isColumn(const QString& name) const;
+    // The statement prepared; within a batch, prepared once and kept until the batch ends.
+    QSqlQuery prepared(const QString& statement) const;
     QString quoted(const QString& value) const { return sqltext::quoted(value, m_literals); }
 
     QSqlDatabase m_db;
     Engine* m_engine;
     sqltext::TextLiterals m_literals;
     std::function<QString()> m_today;
+    mutable QSqlRecord m_columns; // P_Work's columns
+    bool m_batch = false;
+    mutable QHash<QString, QSqlQuery> m_prepared;
     int m_runDepth = 0;
     bool m_runWrote = false;
 };
