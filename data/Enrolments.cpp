@@ -148,10 +148,26 @@ QString Enrolments::levelActionStatement(const QString& proName, int level) cons
 
 // ---------------------------------------------------------------- the date rules
 
+namespace {
+// A date already in its complete form, as every date written here is: four, two and two ASCII
+// digits between the slashes.
+bool isComplete(const QString& date)
+{
+    if (date.size() != 10 || date.at(4) != u'/' || date.at(7) != u'/')
+        return false;
+    for (qsizetype i = 0; i < date.size(); ++i)
+        if (i != 4 && i != 7 && (date.at(i) < u'0' || date.at(i) > u'9'))
+            return false;
+    return true;
+}
+} // namespace
+
 bool Enrolments::dateBefore(const QString& date, const QString& reference)
 {
     if (reference.trimmed().isEmpty())
         return false;
+    if (isComplete(date) && isComplete(reference))
+        return date < reference;
     return solar::complete(date.trimmed()) < solar::complete(reference.trimmed());
 }
 
@@ -307,7 +323,7 @@ bool Enrolments::readEach(const QList<qint64>& keys, QHash<qint64, ListedEnrolme
 {
     rows->clear();
     // In slices: an engine takes a limited number of bound values in one statement.
-    constexpr qsizetype kSlice = 500;
+    constexpr qsizetype kSlice = 1000;
     for (qsizetype first = 0; first < keys.size(); first += kSlice) {
         const QList<qint64> slice = keys.mid(first, kSlice);
         QSqlQuery query(m_db);

@@ -24,7 +24,7 @@ class TTools;
 class GroupRun final
 {
 public:
-    static constexpr int kBatch = 500;
+    static constexpr int kBatch = 2000;
 
     GroupRun(TMainForm& main, TOutGroupForm& dialog, TMessageBoardForm& board, TTools& tools, TDm& dm);
     GroupRun(const GroupRun&) = delete;

@@ -496,7 +496,7 @@ void TestGroup::killedRun()
 }
 
 // The child of killedRun: a group advance of every open enrolment on the farm of the program
-// folder, with the date 1405/09/10; a line on the standard output after each batch written.
+// folder, with the date 1405/09/10; a line on the standard output once the first batch is written.
 static int advanceAllChild(int argc, char** argv, const QString& folder)
 {
     QApplication app(argc, argv);
@@ -504,8 +504,8 @@ static int advanceAllChild(int argc, char** argv, const QString& folder)
     paths::setProgramFolder(folder);
     Program program;
     program.showMainWindow();
-    Enrolments* unit = program.dm()->TP_Work();
-    QObject::connect(unit, &Enrolments::written, [] {
+    // The board logs a batch's cows once the batch is written.
+    QObject::connect(program.board()->findChild<BoardRowModel*>(), &QAbstractItemModel::rowsInserted, [] {
         static bool told = false;
         if (!told) {
             told = true;
