@@ -72,8 +72,9 @@ public:
     QVariant value(int row, const QString& column) const;
     // A row's values by column name.
     QSqlRecord record(int row) const;
-    // The values of one column for every row that passes the filter, in the list's order.
-    QVariantList columnValues(const QString& column) const;
+    // The values of one column for every row that passes the filter, in the list's order; on a
+    // failure none, with the engine's reason in *error when asked.
+    QVariantList columnValues(const QString& column, QSqlError* error = nullptr) const;
 
     // QAbstractItemModel
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
