@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSqlDatabase>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
@@ -169,7 +170,9 @@ QStringList TSugestionForm::chosen() const
 void TSugestionForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    FormShow();
+    // Only the window's own showing: the system's (a window coming back) leaves the list as it is.
+    if (!event->spontaneous())
+        FormShow();
 }
 
 void TSugestionForm::FormShow()

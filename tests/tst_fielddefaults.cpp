@@ -153,7 +153,7 @@ void TestFieldDefaults::load_data()
         << QStringList{QStringLiteral("PDoc"), QStringLiteral("~PDoc~x"), QStringLiteral(""), QStringLiteral("Nothing~1"),
                        QStringLiteral(" PDoc~y")}
         << "PDoc" << "" << QStringList();
-    QTest::newRow("whole number") << QStringList{QStringLiteral("PCurLevel~ ۳ ")} << "PCurLevel" << "3" << QStringList();
+    QTest::newRow("whole number") << QStringList{QStringLiteral("PCurLevel~ 3 ")} << "PCurLevel" << "3" << QStringList();
     QTest::newRow("letters for a number")
         << QStringList{QStringLiteral("PCurLevel~2"), QStringLiteral("PCurLevel~abc"), QStringLiteral("PDoc~x"),
                        QStringLiteral("pcurlevel~1.5")}

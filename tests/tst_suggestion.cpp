@@ -79,7 +79,7 @@ private:
     void openWindow(const std::function<void()>& steps);
     void doubleClickRow(int row);
     void doubleClickChosen(int index);
-    // Cows among the first 30 (all enrolments closed) that are female and in the herd.
+    // Cows among the first 30 (all enrolments closed) that are female and in the herd, by body.
     QStringList enterableBodies() const;
     qint64 openEnrolmentOf(const QString& body) const;
 
@@ -124,7 +124,7 @@ void TestSuggestion::writeSuggestion(const QString& sql) const
 
 QString TestSuggestion::suggestionOf(const QStringList& bodies) const
 {
-    return QStringLiteral("Select * From cowStatusView\nWhere Body In ('%1') Order By Body").arg(bodies.join(QStringLiteral("','")));
+    return QStringLiteral("Select * From cowStatusView\nWhere Existcode < 2 And Body In ('%1') Order By Body").arg(bodies.join(QStringLiteral("','")));
 }
 
 void TestSuggestion::openWindow(const std::function<void()>& steps)
@@ -163,6 +163,7 @@ QStringList TestSuggestion::enterableBodies() const
                             .arg(m_run.cows().serials.at(cow), kFemale))
                 .toInt() == 1)
             bodies.append(m_run.cows().bodies.at(cow));
+    bodies.sort(); // as the suggestions list them
     return bodies;
 }
 
@@ -407,8 +408,15 @@ void TestSuggestion::groupEntry()
     m_entry->expect([&] {
         preset(bodies.at(2));
         pressEnter(entry()->Edit1());
+        QVERIFY(!entry()->Label7()->text().isEmpty());
+        // Enter in the protocol box moves on to the level.
+        pressEnter(entry()->DBComboBox1()->lineEdit());
+        QCOMPARE(QApplication::focusWidget(), entry()->DbLEdit());
         pressEnter(entry()->DbLEdit());
+        QCOMPARE(entry()->Label8()->text(), QStringLiteral("مرحله فعلي : a2"));
         QTest::mouseClick(entry()->Button1(), Qt::LeftButton);
+        QCOMPARE(entry()->windowTitle(), QString());
+        QVERIFY(!entry()->isVisible());
     });
     openWindow([&] {
         bar()->click(TSugestionForm::RunSuggestion);
