@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QTableView>
@@ -65,6 +66,7 @@ private slots:
     void demoSuggestion();
     void groupEntry();
     void wrongDefaultsLineDoesNotEndTheList();
+    void storeFailureEndsTheList();
 
 private:
     TSugestionForm* form() const { return m_run.program()->sugestion(); }
@@ -475,6 +477,40 @@ void TestSuggestion::wrongDefaultsLineDoesNotEndTheList()
     });
     QCOMPARE(m_run.value(QStringLiteral("SELECT COUNT(*) FROM P_Work")).toInt(), before);
     QCOMPARE(Dialogs::shownTexts().size(), 3); // the question, and the wrong line for each cow
+}
+
+// A database that refuses the store: told with its reason, nothing of the cow stays, and the
+// cows after it are not offered (the database would refuse them too).
+void TestSuggestion::storeFailureEndsTheList()
+{
+    const QStringList bodies = enterableBodies().mid(0, 2);
+    writeSuggestion(suggestionOf(bodies));
+    QSqlQuery query(m_run.db());
+    QVERIFY(query.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON P_Work BEGIN "
+                                      "SELECT RAISE(ABORT, 'no room for the enrolment'); END")));
+    const int before = m_run.value(QStringLiteral("SELECT COUNT(*) FROM P_Work")).toInt();
+    m_entry->expect([&] {
+        pressEnter(entry()->Edit1());
+        entry()->DBComboBox1()->setCurrentIndex(0);
+        retype(entry()->DbLEdit(), QStringLiteral("1"));
+        pressEnter(entry()->DbLEdit());
+        retype(entry()->DbTEdit(), QStringLiteral("1405/9/18"));
+        retype(entry()->DbDCombo()->lineEdit(), kVet);
+        QTest::mouseClick(entry()->Button1(), Qt::LeftButton);
+    });
+    openWindow([&] {
+        bar()->click(TSugestionForm::RunSuggestion);
+        doubleClickRow(0);
+        doubleClickRow(1);
+        Dialogs::queueButton(Dialogs::Yes);
+        bar()->click(TSugestionForm::EnterChosen);
+        QCOMPARE(form()->chosen(), bodies);
+    });
+    QCOMPARE(m_run.value(QStringLiteral("SELECT COUNT(*) FROM P_Work")).toInt(), before);
+    const QList<Dialogs::Shown> shown = Dialogs::shown();
+    QCOMPARE(shown.size(), 3); // the question, the missing defaults file, the failure
+    QCOMPARE(shown.last().kind, Dialogs::Kind::Error);
+    QVERIFY2(shown.last().text.contains(QStringLiteral("no room for the enrolment")), qPrintable(shown.last().text));
 }
 
 QTEST_MAIN(TestSuggestion)
