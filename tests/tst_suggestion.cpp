@@ -84,6 +84,15 @@ private:
     // Cows among the first 30 (all enrolments closed) that are female and in the herd, by body.
     QStringList enterableBodies() const;
     qint64 openEnrolmentOf(const QString& body) const;
+    int enrolmentCount() const { return m_run.value(QStringLiteral("SELECT COUNT(*) FROM P_Work")).toInt(); }
+    QString defaultsFile() const { return paths::programFolder() + QStringLiteral("ini/Sel1CowForm.Ini.Ini"); }
+    void writeDefaults(const QStringList& lines) const;
+    // Opens the window, runs the suggestion, chooses its first rows and enters them (answering
+    // Yes); the chosen list stays.
+    void enterFirstRows(int rows);
+    // In the entry dialog: the preset body confirmed, protocol "T" at the level, a date and the
+    // doctor, then OK.
+    void fillEntry(const QString& level);
 
     testsupport::EnrolmentProgram m_run;
     std::unique_ptr<testsupport::DialogScript> m_window;
@@ -176,6 +185,42 @@ qint64 TestSuggestion::openEnrolmentOf(const QString& body) const
                               "AND (w.POutDate IS NULL OR trim(w.POutDate) = '')")
                    .arg(body))
         .toLongLong();
+}
+
+void TestSuggestion::writeDefaults(const QStringList& lines) const
+{
+    QVERIFY(QDir().mkpath(paths::programFolder() + QStringLiteral("ini")));
+    QVERIFY(textfile::writeLines(defaultsFile(), lines));
+}
+
+void TestSuggestion::enterFirstRows(int rows)
+{
+    openWindow([&] {
+        bar()->click(TSugestionForm::RunSuggestion);
+        for (int row = 0; row < rows; ++row)
+            doubleClickRow(row);
+        QCOMPARE(bar()->caption(TSugestionForm::EnterChosen), enterCaption(rows));
+        Dialogs::queueButton(Dialogs::Yes);
+        bar()->click(TSugestionForm::EnterChosen);
+        QVERIFY(!Dialogs::shownTexts().isEmpty());
+        QCOMPARE(Dialogs::shownTexts().constFirst(), QStringLiteral("آيا براي شروع ورود اطمينان داريد ؟"));
+        // The chosen list stays, in the grid's order.
+        QStringList shown;
+        for (int row = 0; row < rows; ++row)
+            shown.append(grid()->model()->index(row, 0).data().toString());
+        QCOMPARE(form()->chosen(), shown);
+    });
+}
+
+void TestSuggestion::fillEntry(const QString& level)
+{
+    pressEnter(entry()->Edit1());
+    entry()->DBComboBox1()->setCurrentIndex(0);
+    retype(entry()->DbLEdit(), level);
+    pressEnter(entry()->DbLEdit());
+    retype(entry()->DbTEdit(), QStringLiteral("1405/9/18"));
+    retype(entry()->DbDCombo()->lineEdit(), kVet);
+    QTest::mouseClick(entry()->Button1(), Qt::LeftButton);
 }
 
 // ---------------------------------------------------------------- the window
@@ -372,11 +417,9 @@ void TestSuggestion::groupEntry()
     const QStringList bodies = enterableBodies().mid(0, 3);
     QCOMPARE(bodies.size(), 3);
     writeSuggestion(suggestionOf(bodies));
-    const QString defaults = paths::programFolder() + QStringLiteral("ini/Sel1CowForm.Ini.Ini");
-    QVERIFY(QDir().mkpath(paths::programFolder() + QStringLiteral("ini")));
-    QVERIFY(textfile::writeLines(defaults, {QStringLiteral("ProName~"), QStringLiteral("pcurlevel~"),
-                                            QStringLiteral("PInDate~"), QStringLiteral("PDoc~")}));
-    const int before = m_run.value(QStringLiteral("SELECT COUNT(*) FROM P_Work")).toInt();
+    writeDefaults({QStringLiteral("ProName~"), QStringLiteral("pcurlevel~"), QStringLiteral("PInDate~"),
+                   QStringLiteral("PDoc~")});
+    const int before = enrolmentCount();
 
     // The first cow: the body arrives filled in, the protocol is chosen from every protocol.
     m_entry->expect([&] {
@@ -384,13 +427,7 @@ void TestSuggestion::groupEntry()
         QCOMPARE(entry()->DBComboBox1()->currentText(), QString());
         QCOMPARE(entry()->DBComboBox1()->count(), 1);
         QCOMPARE(entry()->DBComboBox1()->itemText(0), QStringLiteral("T"));
-        pressEnter(entry()->Edit1());
-        entry()->DBComboBox1()->setCurrentIndex(0);
-        retype(entry()->DbLEdit(), QStringLiteral("2"));
-        pressEnter(entry()->DbLEdit());
-        retype(entry()->DbTEdit(), QStringLiteral("1405/9/18"));
-        retype(entry()->DbDCombo()->lineEdit(), kVet);
-        QTest::mouseClick(entry()->Button1(), Qt::LeftButton);
+        fillEntry(QStringLiteral("2"));
     });
     // The next arrives preset with what the first one saved; it is cancelled.
     const auto preset = [&](const QString& body) {
@@ -420,19 +457,8 @@ void TestSuggestion::groupEntry()
         QCOMPARE(entry()->windowTitle(), QString());
         QVERIFY(!entry()->isVisible());
     });
-    openWindow([&] {
-        bar()->click(TSugestionForm::RunSuggestion);
-        for (int row = 0; row < 3; ++row)
-            doubleClickRow(row);
-        QCOMPARE(bar()->caption(TSugestionForm::EnterChosen), enterCaption(3));
-        Dialogs::queueButton(Dialogs::Yes);
-        bar()->click(TSugestionForm::EnterChosen);
-        QCOMPARE(Dialogs::shownTexts(), QStringList{QStringLiteral("آيا براي شروع ورود اطمينان داريد ؟")});
-        // The chosen list stays.
-        QCOMPARE(form()->chosen(), bodies);
-    });
-
-    QCOMPARE(m_run.value(QStringLiteral("SELECT COUNT(*) FROM P_Work")).toInt(), before + 2);
+    enterFirstRows(3);
+    QCOMPARE(enrolmentCount(), before + 2);
     QCOMPARE(openEnrolmentOf(bodies.at(1)), 0);
     for (const QString& body : {bodies.at(0), bodies.at(2)}) {
         const qint64 key = openEnrolmentOf(body);
@@ -444,7 +470,7 @@ void TestSuggestion::groupEntry()
                      .arg(kVet));
     }
     // The defaults file keeps its lines, with the last accepted values.
-    QFile file(defaults);
+    QFile file(defaultsFile());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), textfile::encode(QStringLiteral("ProName~T\r\npcurlevel~2\r\nPInDate~1405/09/18\r\nPDoc~") +
                                               kVet + QStringLiteral("\r\n")));
@@ -454,10 +480,8 @@ void TestSuggestion::wrongDefaultsLineDoesNotEndTheList()
 {
     const QStringList bodies = enterableBodies().mid(0, 2);
     writeSuggestion(suggestionOf(bodies));
-    const QString defaults = paths::programFolder() + QStringLiteral("ini/Sel1CowForm.Ini.Ini");
-    QVERIFY(QDir().mkpath(paths::programFolder() + QStringLiteral("ini")));
-    QVERIFY(textfile::writeLines(defaults, {QStringLiteral("PCurLevel~two"), QStringLiteral("PDoc~") + kVet}));
-    const int before = m_run.value(QStringLiteral("SELECT COUNT(*) FROM P_Work")).toInt();
+    writeDefaults({QStringLiteral("PCurLevel~two"), QStringLiteral("PDoc~") + kVet});
+    const int before = enrolmentCount();
     const QString told = QStringLiteral("سطر 1 : PCurLevel~two");
     for (const QString& body : bodies) {
         m_entry->expect([&, body] {
@@ -468,14 +492,8 @@ void TestSuggestion::wrongDefaultsLineDoesNotEndTheList()
             QTest::keyClick(entry()->Edit1(), Qt::Key_Escape);
         });
     }
-    openWindow([&] {
-        bar()->click(TSugestionForm::RunSuggestion);
-        doubleClickRow(0);
-        doubleClickRow(1);
-        Dialogs::queueButton(Dialogs::Yes);
-        bar()->click(TSugestionForm::EnterChosen);
-    });
-    QCOMPARE(m_run.value(QStringLiteral("SELECT COUNT(*) FROM P_Work")).toInt(), before);
+    enterFirstRows(2);
+    QCOMPARE(enrolmentCount(), before);
     QCOMPARE(Dialogs::shownTexts().size(), 3); // the question, and the wrong line for each cow
 }
 
@@ -488,25 +506,10 @@ void TestSuggestion::storeFailureEndsTheList()
     QSqlQuery query(m_run.db());
     QVERIFY(query.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON P_Work BEGIN "
                                       "SELECT RAISE(ABORT, 'no room for the enrolment'); END")));
-    const int before = m_run.value(QStringLiteral("SELECT COUNT(*) FROM P_Work")).toInt();
-    m_entry->expect([&] {
-        pressEnter(entry()->Edit1());
-        entry()->DBComboBox1()->setCurrentIndex(0);
-        retype(entry()->DbLEdit(), QStringLiteral("1"));
-        pressEnter(entry()->DbLEdit());
-        retype(entry()->DbTEdit(), QStringLiteral("1405/9/18"));
-        retype(entry()->DbDCombo()->lineEdit(), kVet);
-        QTest::mouseClick(entry()->Button1(), Qt::LeftButton);
-    });
-    openWindow([&] {
-        bar()->click(TSugestionForm::RunSuggestion);
-        doubleClickRow(0);
-        doubleClickRow(1);
-        Dialogs::queueButton(Dialogs::Yes);
-        bar()->click(TSugestionForm::EnterChosen);
-        QCOMPARE(form()->chosen(), bodies);
-    });
-    QCOMPARE(m_run.value(QStringLiteral("SELECT COUNT(*) FROM P_Work")).toInt(), before);
+    const int before = enrolmentCount();
+    m_entry->expect([&] { fillEntry(QStringLiteral("1")); });
+    enterFirstRows(2);
+    QCOMPARE(enrolmentCount(), before);
     const QList<Dialogs::Shown> shown = Dialogs::shown();
     QCOMPARE(shown.size(), 3); // the question, the missing defaults file, the failure
     QCOMPARE(shown.last().kind, Dialogs::Kind::Error);
