@@ -55,6 +55,7 @@ void Program::wireItems()
             return;
         standOn(entryloop::run(*m_sel1Cow, *m_dm->TP_Work(), *m_tools, proName));
     });
+    m_main->setItemAction(TMainForm::SuggestedList, [this] { m_sugestion->showModal(); });
     // With the group mode off, cows are advanced and taken out one by one through their dialogs,
     // shown again after each change; the list then stands on the last cow changed. With the
     // group mode on, these items belong to the group runs.

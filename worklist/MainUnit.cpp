@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlError>
+#include <QSignalBlocker>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QTableView>
@@ -729,6 +730,13 @@ void TMainForm::dxWinXPBar1Items3Click()
 
 void TMainForm::dxWinXPBar1Items7Click()
 {
+    // The suggested list works with group mode off: the box is unticked without its own click,
+    // and the group-mode step gives the side bar its captions for that.
+    {
+        const QSignalBlocker blocker(m_groupMode);
+        m_groupMode->setChecked(false);
+    }
+    dxCheckbox2Click();
     runItemAction(SuggestedList);
 }
 
