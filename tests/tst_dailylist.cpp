@@ -59,6 +59,12 @@ QString utf8(const QByteArray& bytes)
     return QString::fromUtf8(bytes);
 }
 
+// Where the pictures for the README go, when asked for.
+QString screenshotDir()
+{
+    return qEnvironmentVariable("VETRILO_SCREENSHOT_DIR");
+}
+
 } // namespace
 
 // The work list as the daily list: due marks and their counts, sorting through the database,
@@ -225,6 +231,9 @@ void TestDailyList::marks()
     QVERIFY(grid()->verticalHeader()->width() > 0);
     for (const Mark mark : {Mark::Overdue, Mark::Due, Mark::Soon, Mark::Closed})
         QVERIFY(daily()->legend()->text().contains(duemarks::caption(mark)));
+    QTRY_COMPARE(daily()->count(Mark::Overdue), 2);
+    if (!screenshotDir().isEmpty())
+        form()->grab().save(screenshotDir() + QStringLiteral("/daily-list.png"));
     // Every shape differs, so that print and colour-blind eyes tell them apart.
     QSet<QString> shapes;
     for (const Mark mark : {Mark::Overdue, Mark::Due, Mark::Soon, Mark::Closed})
@@ -432,6 +441,10 @@ void TestDailyList::pdf()
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
     QVERIFY(text.waitForFinished(30000));
     QCOMPARE(text.exitCode(), 0);
+    if (!screenshotDir().isEmpty()) {
+        QFile::remove(screenshotDir() + QStringLiteral("/daily-list.pdf"));
+        QFile::copy(path, screenshotDir() + QStringLiteral("/daily-list.pdf"));
+    }
     const QString extracted = utf8(text.readAllStandardOutput());
     // The heading: the farm's name and today; a body number of a level-2 row; no level-1 row.
     QVERIFY2(extracted.contains(QStringLiteral("farm")), qPrintable(extracted));
@@ -461,6 +474,8 @@ void TestDailyList::chart()
     bool clicked = false;
     QTimer::singleShot(0, this, [&] {
         auto* window = qobject_cast<DueChartDialog*>(QApplication::activeModalWidget());
+        if (window && !screenshotDir().isEmpty())
+            window->grab().save(screenshotDir() + QStringLiteral("/due-chart.png"));
         if (window) {
             emit window->barSet()->clicked(5);
             clicked = true;

@@ -395,5 +395,5 @@ void DailyList::openChart()
     if (chart.exec() != QDialog::Accepted || chart.chosen() < 0 || chart.chosen() >= bars.size())
         return;
     const duechart::Bar& bar = bars.at(chart.chosen());
-    showAmongShown(bar.condition, bar.day.isEmpty() ? bar.label : bar.day);
+    showAmongShown(bar.condition, bar.day.isEmpty() ? duemarks::caption(duemarks::Mark::Overdue) : bar.day);
 }

@@ -33,7 +33,7 @@ bool load(const WorkListModel& list, const duemarks::Days& days, sqltext::TextLi
                         error))
         return false;
 
-    Bar overdue{QString(), duemarks::caption(duemarks::Mark::Overdue), duemarks::dueBefore(days.today, literals)};
+    Bar overdue{QString(), QStringLiteral("گذشته"), duemarks::dueBefore(days.today, literals)};
     QList<Bar> coming;
     for (int i = 0; i < kDays; ++i) {
         const QString day = i == 0 ? days.today : solar::addDays(days.today, i).value_or(QString());

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
@@ -105,7 +106,7 @@ std::unique_ptr<QTextDocument> document(const WorkListModel& list, const QList<C
 {
     auto doc = std::make_unique<QTextDocument>();
     QFont font = doc->defaultFont();
-    font.setPointSizeF(6.5);
+    font.setPointSizeF(6);
     doc->setDefaultFont(font);
     QTextOption option = doc->defaultTextOption();
     option.setTextDirection(Qt::RightToLeft);
@@ -159,26 +160,47 @@ std::unique_ptr<QTextDocument> document(const WorkListModel& list, const QList<C
                       error))
         return nullptr;
 
+    // Each column as wide as its widest text (title or value), shared out over the page; the
+    // grid's width keeps wide columns such as the actions from being squeezed.
+    const QFontMetricsF metrics(font);
+    QFont bold = font;
+    bold.setBold(true);
+    const QFontMetricsF boldMetrics(bold);
+    QList<qreal> wanted;
+    for (int c = 0; c < count; ++c) {
+        qreal widest = boldMetrics.horizontalAdvance(columns.at(c).caption);
+        for (const QStringList& values : rows)
+            widest = std::max(widest, metrics.horizontalAdvance(values.at(c)));
+        wanted.append(std::max(widest, columns.at(c).width * 0.15) + 8);
+    }
+    const qreal markWidth = metrics.horizontalAdvance(duemarks::symbol(duemarks::Mark::Overdue)) + 6;
+    qreal total = markWidth;
+    for (const qreal width : wanted)
+        total += width;
+
+    // A document's table runs left to right: the columns go in from the last, so that the mark
+    // stands at the right edge and the first column beside it.
+    const auto place = [count](int visibleColumn) { return count - 1 - visibleColumn; };
     QTextTableFormat table;
     table.setHeaderRowCount(1);
     table.setBorder(0.5);
     table.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
     table.setCellSpacing(0);
     table.setCellPadding(1.5);
-    table.setLayoutDirection(Qt::RightToLeft);
     table.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-    int total = 10;
-    for (const Column& column : columns)
-        total += column.width;
-    QList<QTextLength> widths{QTextLength(QTextLength::PercentageLength, 100.0 * 10 / total)};
-    for (const Column& column : columns)
-        widths.append(QTextLength(QTextLength::PercentageLength, 100.0 * column.width / total));
+    QList<QTextLength> widths(count + 1);
+    for (int c = 0; c < count; ++c)
+        widths[place(c)] = QTextLength(QTextLength::PercentageLength, 100.0 * wanted.at(c) / total);
+    widths[count] = QTextLength(QTextLength::PercentageLength, 100.0 * markWidth / total);
     table.setColumnWidthConstraints(widths);
     QTextTable* grid = cursor.insertTable(int(rows.size()) + 1, count + 1, table);
 
     QTextCharFormat titleCell;
     titleCell.setFontWeight(QFont::Bold);
     titleCell.setBackground(QColor(235, 235, 235));
+    // A value is never broken over two lines: a body number or a date cut in two misleads.
+    QTextBlockFormat value = right;
+    value.setNonBreakableLines(true);
     auto put = [&](int row, int column, const QString& text, const QTextCharFormat& format) {
         QTextTableCell cell = grid->cellAt(row, column);
         if (format.hasProperty(QTextFormat::BackgroundBrush)) {
@@ -187,13 +209,13 @@ std::unique_ptr<QTextDocument> document(const WorkListModel& list, const QList<C
             cell.setFormat(cellFormat);
         }
         QTextCursor at = cell.firstCursorPosition();
-        at.setBlockFormat(right);
+        at.setBlockFormat(row == 0 ? right : value);
         at.insertText(text, format);
     };
     for (int c = 0; c < count; ++c)
-        put(0, c + 1, columns.at(c).caption, titleCell);
-    put(0, 0, QString(), titleCell);
-    QTextCharFormat value;
+        put(0, place(c), columns.at(c).caption, titleCell);
+    put(0, count, QString(), titleCell);
+    QTextCharFormat normal;
     QTextCharFormat muted;
     muted.setForeground(QColor(110, 110, 110));
     for (int r = 0; r < rows.size(); ++r) {
@@ -202,12 +224,12 @@ std::unique_ptr<QTextDocument> document(const WorkListModel& list, const QList<C
         const QColor colour = duemarks::colour(mark);
         if (colour.isValid())
             markCell.setBackground(colour);
-        put(r + 1, 0, duemarks::symbol(mark), markCell);
-        const QTextCharFormat& format = mark == duemarks::Mark::Closed ? muted : value;
+        put(r + 1, count, duemarks::symbol(mark), markCell);
+        const QTextCharFormat& format = mark == duemarks::Mark::Closed ? muted : normal;
         const QStringList& values = rows.at(r);
         for (int c = 0; c < count; ++c)
             if (!values.at(c).isEmpty())
-                put(r + 1, c + 1, values.at(c), format);
+                put(r + 1, place(c), values.at(c), format);
     }
     return doc;
 }
