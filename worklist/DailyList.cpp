@@ -166,6 +166,8 @@ void DailyList::bind(WorkListModel* list, WorkListGridModel* grid)
         m_grid->setDueDays(days());
         scheduleCount();
     });
+    // A change read again in place may have moved a due date.
+    connect(list, &QAbstractItemModel::dataChanged, this, &DailyList::scheduleCount);
     scheduleCount();
 }
 
@@ -212,19 +214,10 @@ void DailyList::countNow()
         return;
     const duemarks::Days today = days();
     const auto literals = TTools::instance()->textLiterals();
-    QString columns;
-    for (const Mark mark : duemarks::kCounted) {
-        if (!columns.isEmpty())
-            columns += QStringLiteral(", ");
-        columns += QStringLiteral("SUM(CASE WHEN ") + duemarks::condition(mark, today, literals) +
-                   QStringLiteral(" THEN 1 ELSE 0 END)");
-    }
-    // Only the open rows due up to the last soon day can count.
-    const QString within = duemarks::openCondition() + QStringLiteral(" And NextLvlDate <= ") +
-                           sqltext::quoted(today.lastSoon, literals);
     QList<QVariantList> rows;
     QString error;
-    const bool ok = today.isValid() && m_list->summarize(columns, within, QString(), &rows, &error) && !rows.isEmpty();
+    const bool ok = today.isValid() && m_list->summarize(duemarks::countColumns(today, literals), duemarks::countedRows(today, literals),
+                                          QString(), &rows, &error) && !rows.isEmpty();
     for (int i = 0; i < m_counts.size(); ++i)
         m_counts[i] = ok ? rows.first().value(i).toInt() : -1;
     showCounts();

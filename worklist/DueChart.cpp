@@ -26,8 +26,7 @@ bool load(const WorkListModel& list, const duemarks::Days& days, sqltext::TextLi
         return false;
     }
     // One pass over the list: the days up to the last one, grouped; the overdue ones added up.
-    const QString condition = u'(' + duemarks::openCondition() + QStringLiteral(" And NextLvlDate <> '' And ") +
-                              QStringLiteral("NextLvlDate <= ") + sqltext::quoted(*last, literals) + u')';
+    const QString condition = duemarks::dueUpTo(*last, literals);
     QList<QVariantList> rows;
     if (!list.summarize(QStringLiteral("NextLvlDate, COUNT(*)"), condition, QStringLiteral("NextLvlDate"), &rows,
                         error))

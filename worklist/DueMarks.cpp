@@ -2,6 +2,8 @@
 
 #include "calendar/SolarDate.h"
 
+#include <QStringList>
+
 namespace duemarks {
 
 namespace {
@@ -130,6 +132,29 @@ QString condition(Mark mark, const Days& days, sqltext::TextLiterals literals)
         break;
     }
     return QString();
+}
+
+} // namespace duemarks
+
+namespace duemarks {
+
+QString dueUpTo(const QString& day, sqltext::TextLiterals literals)
+{
+    return withDate(QStringLiteral(" <= "), day, literals);
+}
+
+QString countColumns(const Days& days, sqltext::TextLiterals literals)
+{
+    QStringList sums;
+    for (const Mark mark : kCounted)
+        sums.append(QStringLiteral("SUM(CASE WHEN ") + condition(mark, days, literals) +
+                    QStringLiteral(" THEN 1 ELSE 0 END)"));
+    return sums.join(QStringLiteral(", "));
+}
+
+QString countedRows(const Days& days, sqltext::TextLiterals literals)
+{
+    return dueUpTo(days.lastSoon, literals);
 }
 
 } // namespace duemarks

@@ -43,5 +43,11 @@ QString dueOn(const QString& day, sqltext::TextLiterals literals);
 QString dueBefore(const QString& day, sqltext::TextLiterals literals);
 // The open enrolments (exit date empty).
 QString openCondition();
+// The open enrolments due on a day or before it (a date given), not the ones without a date.
+QString dueUpTo(const QString& day, sqltext::TextLiterals literals);
+// The select list that counts the marked rows, one column per mark of kCounted, and the
+// condition that leaves only the rows that can count.
+QString countColumns(const Days& days, sqltext::TextLiterals literals);
+QString countedRows(const Days& days, sqltext::TextLiterals literals);
 
 } // namespace duemarks
