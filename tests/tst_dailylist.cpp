@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPrintPreviewDialog>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -88,6 +90,8 @@ private slots:
     void csv();
     void csvWriteFails();
     void pdf();
+    void manyRowsAskedFirst();
+    void keysAndMenu();
     void chart();
 
 private:
@@ -153,6 +157,7 @@ bool TestDailyList::start(int extraRows)
                        "INSERT INTO P_Work (ProName, Serial, PCurLevel, PInDate, StartCurActDate, PLastAct, "
                        "PNextAct, NextLvlDays, NextLvlDate, POutDate, POutResone) "
                        "VALUES ('چك', ?, ?, '1405/09/01', '1405/09/01', ?, 'end', '3', ?, ?, ?)"));
+        ok = ok && db.transaction();
         for (int i = 0; ok && i < kRows + extraRows; ++i) {
             // The extra rows share a few due dates and some have none, so that sorting meets ties
             // and empty values across pages.
@@ -167,6 +172,7 @@ bool TestDailyList::start(int extraRows)
             query.addBindValue(i == 4 ? kQuotedReason : QString());
             ok = query.exec();
         }
+        ok = ok && db.commit();
         if (!ok)
             qWarning() << query.lastError().text() << db.lastError().text();
         db.close();
@@ -451,6 +457,50 @@ void TestDailyList::pdf()
     QVERIFY2(extracted.contains(kToday) || extracted.contains(QStringLiteral("20/09/1405")), qPrintable(extracted));
     QVERIFY2(extracted.contains(bodyOf(3)), qPrintable(extracted));
     QVERIFY2(!extracted.contains(bodyOf(1)), qPrintable(extracted));
+}
+
+void TestDailyList::manyRowsAskedFirst()
+{
+    START(2000);
+    const QString path = m_farm->filePath(QStringLiteral("list.pdf"));
+    Dialogs::queueFile(path);
+    Dialogs::queueButton(Dialogs::No);
+    QVERIFY(!daily()->savePdf());
+    QVERIFY(!QFileInfo::exists(path));
+    const QList<Dialogs::Shown> shown = Dialogs::shown();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.at(1).kind, Dialogs::Kind::Question);
+    QVERIFY(shown.at(1).text.contains(QString::number(kRows + 2000)));
+}
+
+void TestDailyList::keysAndMenu()
+{
+    START();
+    // The grid's context menu holds the four entries with their keys.
+    auto* menu = grid()->findChild<QMenu*>(QStringLiteral("GridMenu"));
+    QVERIFY(menu);
+    QStringList keys;
+    for (QAction* action : menu->actions())
+        keys.append(action->shortcut().toString(QKeySequence::PortableText));
+    QCOMPARE(keys, (QStringList{QStringLiteral("Ctrl+P"), QStringLiteral("Ctrl+Shift+P"), QStringLiteral("Ctrl+E"),
+                                QStringLiteral("Ctrl+G")}));
+
+    // Ctrl+E saves the CSV, whatever has the focus.
+    const QString path = m_farm->filePath(QStringLiteral("keys.csv"));
+    Dialogs::queueFile(path);
+    QTest::keyClick(form()->Edit1(), Qt::Key_E, Qt::ControlModifier);
+    QVERIFY(QFileInfo::exists(path));
+
+    // Ctrl+P shows the print preview of the list.
+    bool previewed = false;
+    QTimer::singleShot(0, this, [&] {
+        if (auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
+            previewed = true;
+            preview->reject();
+        }
+    });
+    QTest::keyClick(grid(), Qt::Key_P, Qt::ControlModifier);
+    QVERIFY(previewed);
 }
 
 // ---------------------------------------------------------------- chart

@@ -27,6 +27,9 @@ namespace {
 
 using duemarks::Mark;
 
+// Beyond this many rows the printed list is asked for first.
+constexpr int kManyPrintedRows = 2000;
+
 const QKeySequence kPrintKeys(Qt::CTRL | Qt::Key_P);
 const QKeySequence kPdfKeys(Qt::CTRL | Qt::SHIFT | Qt::Key_P);
 const QKeySequence kCsvKeys(Qt::CTRL | Qt::Key_E);
@@ -315,16 +318,28 @@ QString DailyList::askFileName(const QString& caption, const QString& suffix, co
     return path;
 }
 
-void DailyList::printPreview()
+std::unique_ptr<QTextDocument> DailyList::printedList()
 {
     if (!m_list)
-        return;
+        return nullptr;
+    // Laying out a whole herd's history takes long: asked first.
+    const int rows = m_list->totalCount();
+    if (rows > kManyPrintedRows &&
+        TTools::instance()->AskYesNo(
+            QStringLiteral("ليست %1 رديف دارد و آماده كردن آن طول مي كشد. ادامه مي دهيد؟").arg(rows)) != Dialogs::Yes)
+        return nullptr;
     QString error;
-    const auto doc = listexport::document(*m_list, visibleColumns(), heading(), days(), &error);
-    if (!doc) {
+    auto doc = listexport::document(*m_list, visibleColumns(), heading(), days(), &error);
+    if (!doc)
         TTools::instance()->ShowExceptMsg(QStringLiteral("خطا در اجراي دستور"), error);
+    return doc;
+}
+
+void DailyList::printPreview()
+{
+    const auto doc = printedList();
+    if (!doc)
         return;
-    }
     QPrinter printer(QPrinter::HighResolution);
     listexport::preparePrinter(&printer);
     QPrintPreviewDialog preview(&printer, m_form);
@@ -342,12 +357,10 @@ bool DailyList::savePdf()
                                      QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty())
         return false;
-    QString error;
-    const auto doc = listexport::document(*m_list, visibleColumns(), heading(), days(), &error);
-    if (!doc) {
-        TTools::instance()->ShowExceptMsg(QStringLiteral("خطا در اجراي دستور"), error);
+    const auto doc = printedList();
+    if (!doc)
         return false;
-    }
+    QString error;
     if (!listexport::writePdf(doc.get(), path, &error)) {
         reportWriteError(path, error);
         return false;

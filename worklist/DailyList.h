@@ -8,7 +8,10 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class QLabel;
+class QTextDocument;
 class TMainForm;
 class WorkListGridModel;
 class WorkListModel;
@@ -78,6 +81,8 @@ private:
     // Shows the rows of the condition among those shown, as a saved filter is shown, and
     // remembers what the filter is called for the printed heading.
     void showAmongShown(const QString& condition, const QString& name);
+    // The printed list of the rows shown; null when it was not wanted or could not be read.
+    std::unique_ptr<QTextDocument> printedList();
     QString askFileName(const QString& caption, const QString& suffix, const QString& filter);
     void reportWriteError(const QString& path, const QString& error);
 
