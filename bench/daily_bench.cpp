@@ -1,6 +1,6 @@
 // The work list as the daily list on the benchmark farm (20,000 cows, 100,000 enrolments):
 // the whole list written as CSV with the visible columns, the coming days' counts of the chart,
-// and the side bar's counts of marked rows. Each figure is set beside the raw SQLite engine (C
+// the side bar's counts of marked rows, and the list sorted by a column. Each figure is set beside the raw SQLite engine (C
 // API) running the same statements on the same file in the same run, writing the same CSV.
 //
 //   bench_daily FARMFILE
@@ -160,6 +160,22 @@ int main(int argc, char** argv)
     bench::print(out, QStringLiteral("worklist.counts"), countsOurs, countsRaw);
     out << "worklist.counts overdue/due/soon: " << daily->count(duemarks::Mark::Overdue) << "/"
         << daily->count(duemarks::Mark::Due) << "/" << daily->count(duemarks::Mark::Soon) << "\n";
+
+    // Sorting by the due date from its title, latest first, until the grid has its first screen.
+    const QString sortedPage = QStringLiteral("SELECT ") + bench::columnList(list) +
+                               QStringLiteral(" FROM P_vWork ORDER BY \"NextLvlDate\" DESC, \"ProID\" DESC LIMIT %1")
+                                   .arg(WorkListModel::kPageSize);
+    const double sortOurs = bench::medianMs([&] {
+        list->setSort(QStringLiteral("NextLvlDate"), Qt::DescendingOrder);
+        list->totalCount();
+        bench::readScreen(form->CRDBGrid1());
+    });
+    const double sortRaw = bench::medianMs([&] {
+        raw.run(sortedPage);
+        raw.run(QStringLiteral("SELECT COUNT(*) FROM P_vWork"));
+    });
+    bench::print(out, QStringLiteral("worklist.sort"), sortOurs, sortRaw);
+    list->setSort(QString(), Qt::AscendingOrder);
 
     sqlite3_close(engine);
     return failed || raw.sink() == -1 ? 1 : 0;

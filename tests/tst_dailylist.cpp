@@ -90,6 +90,7 @@ private slots:
     void csv();
     void csvWriteFails();
     void pdf();
+    void manyRowsAskedFirst_data();
     void manyRowsAskedFirst();
     void keysAndMenu();
     void chart();
@@ -459,18 +460,38 @@ void TestDailyList::pdf()
     QVERIFY2(!extracted.contains(bodyOf(1)), qPrintable(extracted));
 }
 
+void TestDailyList::manyRowsAskedFirst_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("no") << int(Dialogs::No);
+    QTest::newRow("yes") << int(Dialogs::Yes);
+}
+
 void TestDailyList::manyRowsAskedFirst()
 {
+    QFETCH(int, answer);
     START(2000);
     const QString path = m_farm->filePath(QStringLiteral("list.pdf"));
     Dialogs::queueFile(path);
-    Dialogs::queueButton(Dialogs::No);
-    QVERIFY(!daily()->savePdf());
-    QVERIFY(!QFileInfo::exists(path));
+    Dialogs::queueButton(answer);
+    QCOMPARE(daily()->savePdf(), answer == Dialogs::Yes);
+    QCOMPARE(QFileInfo::exists(path), answer == Dialogs::Yes);
     const QList<Dialogs::Shown> shown = Dialogs::shown();
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown.at(1).kind, Dialogs::Kind::Question);
     QVERIFY(shown.at(1).text.contains(QString::number(kRows + 2000)));
+    if (answer != Dialogs::Yes || QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+        return;
+    // Many pages, each beginning with the column titles (looked at in the pictures).
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {path});
+    QVERIFY(info.waitForFinished(30000));
+    const QString pages = utf8(info.readAllStandardOutput()).section(QStringLiteral("Pages:"), 1).section(u'\n', 0, 0);
+    QVERIFY2(pages.trimmed().toInt() > 10, qPrintable(pages));
+    if (!screenshotDir().isEmpty()) {
+        QFile::remove(screenshotDir() + QStringLiteral("/daily-list-long.pdf"));
+        QFile::copy(path, screenshotDir() + QStringLiteral("/daily-list-long.pdf"));
+    }
 }
 
 void TestDailyList::keysAndMenu()

@@ -23,6 +23,8 @@ namespace {
 
 const QByteArray kBom("\xEF\xBB\xBF");
 constexpr qsizetype kChunk = 1 << 16;
+// The widest a column of long texts is made on paper (in the font's units); its texts wrap.
+constexpr qreal kLongest = 150;
 
 // The columns a reader needs: the visible ones, then the two that give the mark.
 QStringList fieldsOf(const QList<Column>& columns)
@@ -110,6 +112,8 @@ std::unique_ptr<QTextDocument> document(const WorkListModel& list, const QList<C
     doc->setDefaultFont(font);
     QTextOption option = doc->defaultTextOption();
     option.setTextDirection(Qt::RightToLeft);
+    // Lines break between words only: a body number, a date or a title word is never cut in two.
+    option.setWrapMode(QTextOption::WordWrap);
     doc->setDefaultTextOption(option);
     doc->setDocumentMargin(0);
 
@@ -160,18 +164,21 @@ std::unique_ptr<QTextDocument> document(const WorkListModel& list, const QList<C
                       error))
         return nullptr;
 
-    // Each column as wide as its widest text (title or value), shared out over the page; the
-    // grid's width keeps wide columns such as the actions from being squeezed.
+    // Each column as wide as its widest value (a long text gets a few lines) or its title's
+    // longest word, shared out over the page.
     const QFontMetricsF metrics(font);
     QFont bold = font;
     bold.setBold(true);
     const QFontMetricsF boldMetrics(bold);
     QList<qreal> wanted;
     for (int c = 0; c < count; ++c) {
-        qreal widest = boldMetrics.horizontalAdvance(columns.at(c).caption);
+        qreal widest = 0;
+        for (const QString& word : columns.at(c).caption.split(u' ', Qt::SkipEmptyParts))
+            widest = std::max(widest, boldMetrics.horizontalAdvance(word));
+        qreal value = 0;
         for (const QStringList& values : rows)
-            widest = std::max(widest, metrics.horizontalAdvance(values.at(c)));
-        wanted.append(std::max(widest, columns.at(c).width * 0.15) + 8);
+            value = std::max(value, metrics.horizontalAdvance(values.at(c)));
+        wanted.append(std::max(widest, std::min(value, kLongest)) + 8);
     }
     const qreal markWidth = metrics.horizontalAdvance(duemarks::symbol(duemarks::Mark::Overdue)) + 6;
     qreal total = markWidth;
@@ -198,9 +205,6 @@ std::unique_ptr<QTextDocument> document(const WorkListModel& list, const QList<C
     QTextCharFormat titleCell;
     titleCell.setFontWeight(QFont::Bold);
     titleCell.setBackground(QColor(235, 235, 235));
-    // A value is never broken over two lines: a body number or a date cut in two misleads.
-    QTextBlockFormat value = right;
-    value.setNonBreakableLines(true);
     auto put = [&](int row, int column, const QString& text, const QTextCharFormat& format) {
         QTextTableCell cell = grid->cellAt(row, column);
         if (format.hasProperty(QTextFormat::BackgroundBrush)) {
@@ -209,7 +213,7 @@ std::unique_ptr<QTextDocument> document(const WorkListModel& list, const QList<C
             cell.setFormat(cellFormat);
         }
         QTextCursor at = cell.firstCursorPosition();
-        at.setBlockFormat(row == 0 ? right : value);
+        at.setBlockFormat(right);
         at.insertText(text, format);
     };
     for (int c = 0; c < count; ++c)
