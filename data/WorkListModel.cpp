@@ -425,18 +425,25 @@ int WorkListModel::rowOf(const QVariant& key)
     return keyAt(row) == key ? row : -1;
 }
 
-QVariantList WorkListModel::columnValues(const QString& column) const
+QVariantList WorkListModel::columnValues(const QString& column, QSqlError* error) const
 {
     QVariantList values;
     const int col = fieldIndex(column);
-    if (col < 0 || m_keyColumn < 0)
+    if (col < 0 || m_keyColumn < 0) {
+        if (error)
+            *error = keyMissing(m_table, QString());
         return values;
+    }
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
-    if (!query.exec(m_statements.columnValues(fieldName(col))))
-        return values;
-    while (query.next())
-        values.append(query.value(0));
+    if (query.exec(m_statements.columnValues(fieldName(col))))
+        while (query.next())
+            values.append(query.value(0));
+    if (query.lastError().isValid()) {
+        values.clear();
+        if (error)
+            *error = query.lastError();
+    }
     return values;
 }
 

@@ -81,8 +81,9 @@ public:
     QVariant value(int row, const QString& column) const;
     // A row's values by column name.
     QSqlRecord record(int row) const;
-    // The values of one column for every row that passes the filter, in the list's order.
-    QVariantList columnValues(const QString& column) const;
+    // The values of one column for every row that passes the filter, in the list's order; on a
+    // failure none, with the engine's reason in *error when asked.
+    QVariantList columnValues(const QString& column, QSqlError* error = nullptr) const;
     // Every row that passes the filter, in the list's order, with the values of the given columns
     // (names of the view's columns) handed to the reader one row at a time. False, with the
     // engine's reason, when the read failed or a column is unknown.

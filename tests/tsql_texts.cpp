@@ -145,6 +145,7 @@ void collectEnrolments(Collection& texts, Engine* engine)
     texts.add(QStringLiteral("Enrolments read"), Enrolments::readStatement(), {});
     texts.add(QStringLiteral("Enrolments insert"), Enrolments::insertStatement(), {});
     texts.add(QStringLiteral("Enrolments work-list row"), Enrolments::viewRowStatement(), {});
+    texts.add(QStringLiteral("Enrolments work-list rows of a batch"), Enrolments::readEachStatement(500), {});
     texts.add(QStringLiteral("Enrolments update"),
               Enrolments::updateStatement({QStringLiteral("PCurLevel"), QStringLiteral("POutDate")},
                                           QStringLiteral("PCurLevel = 2 AND (POutDate IS NULL OR LTrim(RTrim(POutDate)) = '')")),
