@@ -12,6 +12,7 @@
 #include "services/TextFile.h"
 #include "services/ToolsUnit.h"
 #include "services/WindowLook.h"
+#include "worklist/DailyList.h"
 #include "worklist/FilterFiles.h"
 #include "worklist/TabFilter.h"
 #include "worklist/UserTabBar.h"
@@ -78,6 +79,7 @@ TMainForm::TMainForm(QWidget* parent)
     setLayoutDirection(Qt::RightToLeft);
     setFont(windowFont());
     buildWindow();
+    m_daily = new DailyList(this);
     // The window sees every key before the control that has the focus.
     qApp->installEventFilter(this);
     FormCreate();
@@ -289,6 +291,7 @@ void TMainForm::bindGrid()
     if (!model || m_gridModel->sourceModel() == model)
         return;
     m_gridModel->setSourceModel(model);
+    m_daily->bind(model, m_gridModel);
     m_grid->setModel(m_gridModel);
     const QList<worklist::Column>& columns = worklist::columns();
     for (int i = 0; i < columns.size(); ++i)
@@ -621,6 +624,16 @@ void TMainForm::ProgTabChange()
     // A filter the engine refuses leaves the whole list, and the strip says so.
     m_filterInForce = applyWorkListFilter(text) ? tab : kAllTab;
     showFilterInForce();
+}
+
+bool TMainForm::showCondition(const QString& text)
+{
+    selectTab(m_protocols, kAllTab);
+    selectTab(m_levels, kAllTab);
+    m_filterInForce = kAllTab;
+    const bool shown = applyWorkListFilter(text);
+    showFilterInForce();
+    return shown;
 }
 
 void TMainForm::ProgTabMouseUp(Qt::MouseButton, Qt::KeyboardModifiers modifiers, int releasedOver)
