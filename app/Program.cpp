@@ -8,6 +8,7 @@
 #include "data/DataUnit.h"
 #include "data/WorkListModel.h"
 #include "data/MultiUserUnit.h"
+#include "group/GroupRun.h"
 #include "group/MessageBoardUnit.h"
 #include "group/OutGroupUnit.h"
 #include "group/SugestionUnit.h"
@@ -54,16 +55,23 @@ void Program::wireItems()
             return;
         standOn(entryloop::run(*m_sel1Cow, *m_dm->TP_Work(), *m_tools, proName));
     });
+    m_main->setItemAction(TMainForm::SuggestedList, [this] { m_sugestion->showModal(); });
     // With the group mode off, cows are advanced and taken out one by one through their dialogs,
     // shown again after each change; the list then stands on the last cow changed. With the
     // group mode on, these items belong to the group runs.
+    m_groupRun = std::make_unique<GroupRun>(*m_main, *m_outGroup, *m_board, *m_tools, *m_dm);
+    m_main->setGroupModeAction([this] { m_groupRun->dxCheckbox2Click(); });
     m_main->setItemAction(TMainForm::NextLevel, [this] {
-        if (!m_main->dxCheckbox2()->isChecked())
+        if (m_main->dxCheckbox2()->isChecked())
+            m_groupRun->advanceAll();
+        else
             standOn(m_nextLevel->runUntilCancelled());
     });
     m_main->setItemAction(TMainForm::ExitProtocol, [this] {
-        if (m_main->dxCheckbox2()->isChecked())
+        if (m_main->dxCheckbox2()->isChecked()) {
+            m_groupRun->takeOutAll();
             return;
+        }
         QStringList reasons;
         if (!m_tools->Cow_FillWithFirstComments(QStringLiteral("علت خروج پروتكل"), reasons))
             return;
@@ -82,6 +90,7 @@ void Program::standOn(qint64 proId)
 Program::~Program()
 {
     // Windows first, then the data module and the services they use.
+    m_groupRun.reset();
     m_sel1Cow.reset();
     m_proDefineAE.reset();
     m_proDefine.reset();

@@ -5,6 +5,7 @@
 #include <memory>
 
 class TDatePickerForm;
+class GroupRun;
 class TDm;
 class TMainForm;
 class TMessageBoardForm;
@@ -44,6 +45,7 @@ public:
     TProDefineForm* proDefine() const { return m_proDefine.get(); }
     TProDefineAEForm* proDefineAE() const { return m_proDefineAE.get(); }
     TSel1CowForm* sel1Cow() const { return m_sel1Cow.get(); }
+    GroupRun* groupRun() const { return m_groupRun.get(); }
 
 private:
     // The main window's side-bar items whose work lives in other units.
@@ -64,4 +66,5 @@ private:
     std::unique_ptr<TProDefineForm> m_proDefine;
     std::unique_ptr<TProDefineAEForm> m_proDefineAE;
     std::unique_ptr<TSel1CowForm> m_sel1Cow;
+    std::unique_ptr<GroupRun> m_groupRun; // the group mode's captions and runs
 };

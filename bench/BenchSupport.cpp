@@ -209,6 +209,22 @@ bool ProgramOnFarm::isOpen() const
     return m_program && m_program->dm()->isOpen();
 }
 
+std::unique_ptr<ProgramOnFarm> startOnFarmArgument(int argc, char** argv, const QString& benchName, int* failure)
+{
+    const QString farm = farmArgument(argc, argv, benchName);
+    *failure = 2;
+    if (farm.isEmpty())
+        return nullptr;
+    auto run = std::make_unique<ProgramOnFarm>(QFileInfo(farm).absoluteFilePath());
+    *failure = 1;
+    if (!run->isOpen()) {
+        QTextStream(stderr) << "the farm did not open\n";
+        return nullptr;
+    }
+    *failure = 0;
+    return run;
+}
+
 ProgramOnCopy::ProgramOnCopy(int argc, char** argv, const QString& benchName)
 {
     const QString farm = farmArgument(argc, argv, benchName);

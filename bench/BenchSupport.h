@@ -78,6 +78,10 @@ private:
     std::unique_ptr<Program> m_program;
 };
 
+// The program started on the farm file named on the command line; null, after telling why on
+// stderr, when there is none (*failure 2) or it did not open (*failure 1).
+std::unique_ptr<ProgramOnFarm> startOnFarmArgument(int argc, char** argv, const QString& benchName, int* failure);
+
 // For benchmarks that write: the program started on a copy of the farm file named on the command
 // line, with its work list shown and the day's first day-count run made (as the first change of
 // the day makes it), and a second copy for the raw engine; the farm stays as it was made.

@@ -50,6 +50,11 @@ QString padLeft(const QString& part, const QString& filler, qsizetype width)
     return filler.left(width - part.size()) + part;
 }
 
+// The years the day arithmetic covers: the calendar's own reckoning stays exact inside them, and
+// their texts keep the four-digit form that the farm stores.
+constexpr int firstYear = 1;
+constexpr int lastYear = 9999;
+
 const QCalendar& jalali()
 {
     static const QCalendar calendar(QCalendar::System::Jalali);
@@ -164,7 +169,7 @@ std::optional<qint64> dayNumber(const QString& text)
     const int year = parts.at(0).toInt(&okYear);
     const auto month = partValue(parts.at(1));
     const auto day = partValue(parts.at(2).trimmed());
-    if (!okYear || !month || !day)
+    if (!okYear || !month || !day || year < firstYear || year > lastYear)
         return std::nullopt;
     const QDate first(year, *month, 1, jalali());
     if (!first.isValid())
@@ -175,7 +180,7 @@ std::optional<qint64> dayNumber(const QString& text)
 QString fromDayNumber(qint64 number)
 {
     const QCalendar::YearMonthDay parts = jalali().partsFromDate(QDate::fromJulianDay(number));
-    if (!parts.isValid())
+    if (!parts.isValid() || parts.year < firstYear || parts.year > lastYear)
         return {};
     return QStringLiteral("%1/%2/%3")
         .arg(parts.year, 4, 10, QLatin1Char('0'))

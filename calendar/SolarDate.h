@@ -23,7 +23,8 @@ QString fromGregorianText(const QString& gregorian);
 QString fromDate(const QDate& date);
 
 // Day arithmetic on complete solar texts (used on the database side for due dates and days
-// in treatment). A day beyond its month's length counts on into the next month.
+// in treatment). A day beyond its month's length counts on into the next month. Years 1 to 9999
+// only: outside them there is no day number and no text.
 std::optional<qint64> dayNumber(const QString& text);
 QString fromDayNumber(qint64 dayNumber);
 std::optional<QString> addDays(const QString& text, qint64 days);

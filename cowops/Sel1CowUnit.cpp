@@ -91,9 +91,10 @@ TSel1CowForm::~TSel1CowForm()
 
 TSel1CowForm* TSel1CowForm::instance() { return g_instance; }
 
-void TSel1CowForm::prepare(const QString& proName, const QStringList& doctors, const QString& body)
+void TSel1CowForm::prepare(const QString& proName, const QStringList& doctors, const QString& body,
+                           const QStringList& protocols)
 {
-    m_protocol->clear();
+    cowdialog::fillChoices(m_protocol, protocols);
     m_protocol->setEditText(proName);
     m_level->clear();
     m_date->clear();
@@ -102,6 +103,16 @@ void TSel1CowForm::prepare(const QString& proName, const QStringList& doctors, c
     withdrawBody();
     withdrawLevel();
     setWindowTitle(QString());
+}
+
+void TSel1CowForm::presetFields(const QString& proName, const QString& level, const QString& inDate,
+                                const QString& doctor)
+{
+    m_protocol->setEditText(proName);
+    m_level->setText(level);
+    m_date->setText(inDate);
+    m_doctor->setEditText(doctor);
+    withdrawLevel();
 }
 
 int TSel1CowForm::execEntry() { return boxstack::exec(*this); }

@@ -31,8 +31,13 @@ public:
     static TSel1CowForm* instance();
 
     // A new enrolment of the protocol (which may be empty), the doctors to choose from, the body
-    // field preset (the suggested list presets it) or empty, no confirmation, no message.
-    void prepare(const QString& proName, const QStringList& doctors, const QString& body = QString());
+    // field preset (the suggested list presets it) or empty, the protocols the box offers (none
+    // unless given), no confirmation, no message.
+    void prepare(const QString& proName, const QStringList& doctors, const QString& body = QString(),
+                 const QStringList& protocols = QStringList());
+    // Presets the fields that the enrolment's values fill (remembered defaults): protocol, level,
+    // entry date and doctor. Nothing is confirmed by it.
+    void presetFields(const QString& proName, const QString& level, const QString& inDate, const QString& doctor);
     // Shows the dialog modally; its result.
     int execEntry();
 

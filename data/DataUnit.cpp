@@ -152,6 +152,8 @@ bool TDm::openQAskCh(const QString& sql, QString* error)
     return true;
 }
 
+void TDm::closeQAskCh() { m_askCh->clear(); }
+
 bool TDm::Sp1(const QString& today, QString* error)
 {
     QString ignored;

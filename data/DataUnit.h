@@ -42,6 +42,8 @@ public:
     QSqlQueryModel* QAskCh() const { return m_askCh; }     // the general-purpose query
     // Closes QAskCh, gives it a new text and opens it; false with the engine's text on failure.
     bool openQAskCh(const QString& sql, QString* error = nullptr);
+    // Closes QAskCh: no rows, no columns; its text stays.
+    void closeQAskCh();
     QString QAskChSql() const { return m_askChSql; }
     // The design-time text of QAskCh, its texts quoted for the engine.
     static QString defaultAskCh(const Engine& engine);

@@ -9,6 +9,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QScopeGuard>
 #include <QSqlRecord>
 
 namespace {
@@ -33,10 +34,13 @@ const QString kStartExit = QStringLiteral(" است و با تاريخ وارد �
 const QString kStartEnd = QStringLiteral(" تناقض دارد . لطفا تاريخ را مجددا چك كنيد");
 const QString kDueBefore = QStringLiteral("تاريخ مراجعه بعدي ");
 const QString kDueDate = QStringLiteral(" است و شما اين تاريخ ");
-const QString kDueEnd = QStringLiteral(" را براي مراجعه پيشنهاد كرده ايد. آيا براي ثبت و جابجايي تاريخ اطمينان داريد؟");
+const QString kDueProposed = QStringLiteral(" را براي مراجعه پيشنهاد كرده ايد.");
+const QString kDueAsk = QStringLiteral(" آيا براي ثبت و جابجايي تاريخ اطمينان داريد؟");
 // An enrolment that a dialog found and checked, changed from elsewhere before its OK.
 const QString kGoneMeanwhile = QStringLiteral("ثبت پروتكل اين دام در اين فاصله از جاي ديگر حذف شده است و چيزي ذخيره نشد");
 const QString kClosedMeanwhile = QStringLiteral("ثبت پروتكل اين دام در اين فاصله از جاي ديگر بسته شده است و چيزي ذخيره نشد");
+// An enrolment already closed when a group run comes to it.
+const QString kAlreadyClosed = QStringLiteral("ثبت پروتكل اين دام قبلا بسته شده است و چيزي ذخيره نشد");
 const QString kChangedMeanwhile = QStringLiteral("ثبت پروتكل اين دام در اين فاصله از جاي ديگر تغيير كرده است و چيزي ذخيره نشد . بدن را دوباره جستجو كنيد");
 
 const QString kOpenCondition = QStringLiteral("(POutDate IS NULL OR LTrim(RTrim(POutDate)) = '')");
@@ -71,6 +75,26 @@ bool onFirstRow(QSqlQuery& query, const QString& statement, QString* error)
     if (error)
         *error = ran ? QString() : query.lastError().text();
     return false;
+}
+
+// The enrolment in the query's current row, its columns in the order of readStatement().
+Enrolment enrolmentAt(const QSqlQuery& query)
+{
+    Enrolment e;
+    e.proId = query.value(0).toLongLong();
+    e.proName = query.value(1).toString();
+    e.serial = query.value(2).toString();
+    e.level = query.value(3).toInt();
+    e.inDate = query.value(4).toString();
+    e.doctor = query.value(5).toString();
+    e.startCurActDate = query.value(6).toString();
+    e.lastAction = query.value(7).toString();
+    e.nextAction = query.value(8).toString();
+    e.nextLevelDays = query.value(9).toString();
+    e.nextLevelDate = query.value(10).toString();
+    e.outDate = query.value(11).toString();
+    e.outReason = query.value(12).toString();
+    return e;
 }
 
 } // namespace
@@ -124,10 +148,26 @@ QString Enrolments::levelActionStatement(const QString& proName, int level) cons
 
 // ---------------------------------------------------------------- the date rules
 
+namespace {
+// A date already in its complete form, as every date written here is: four, two and two ASCII
+// digits between the slashes.
+bool isComplete(const QString& date)
+{
+    if (date.size() != 10 || date.at(4) != u'/' || date.at(7) != u'/')
+        return false;
+    for (qsizetype i = 0; i < date.size(); ++i)
+        if (i != 4 && i != 7 && (date.at(i) < u'0' || date.at(i) > u'9'))
+            return false;
+    return true;
+}
+} // namespace
+
 bool Enrolments::dateBefore(const QString& date, const QString& reference)
 {
     if (reference.trimmed().isEmpty())
         return false;
+    if (isComplete(date) && isComplete(reference))
+        return date < reference;
     return solar::complete(date.trimmed()) < solar::complete(reference.trimmed());
 }
 
@@ -143,7 +183,14 @@ QString Enrolments::dueQuestion(const Enrolment& enrolment, const QString& date)
 {
     if (!dateBefore(date, enrolment.nextLevelDate))
         return QString();
-    return kDueBefore + enrolment.nextLevelDate + kDueDate + date + kDueEnd;
+    return kDueBefore + enrolment.nextLevelDate + kDueDate + date + kDueProposed + kDueAsk;
+}
+
+QString Enrolments::alreadyClosed() { return kAlreadyClosed; }
+
+QString Enrolments::dueDeclined(const Enrolment& enrolment, const QString& date)
+{
+    return kDueBefore + enrolment.nextLevelDate + kDueDate + date + kDueProposed;
 }
 
 // ---------------------------------------------------------------- the rules of an entry
@@ -239,27 +286,60 @@ QString Enrolments::updateStatement(const QStringList& columns, const QString& c
 
 bool Enrolments::read(qint64 proId, Enrolment* enrolment, QString* error) const
 {
+    QSqlQuery query = prepared(readStatement());
+    query.bindValue(0, proId);
+    const bool found = onFirstRow(query, QString(), error);
+    if (found)
+        *enrolment = enrolmentAt(query);
+    query.finish();
+    return found;
+}
+
+QSqlQuery Enrolments::prepared(const QString& statement) const
+{
+    if (m_batch) {
+        const auto kept = m_prepared.constFind(statement);
+        if (kept != m_prepared.constEnd())
+            return *kept;
+    }
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
-    query.prepare(readStatement());
-    query.addBindValue(proId);
-    if (!onFirstRow(query, QString(), error))
-        return false;
-    Enrolment e;
-    e.proId = query.value(0).toLongLong();
-    e.proName = query.value(1).toString();
-    e.serial = query.value(2).toString();
-    e.level = query.value(3).toInt();
-    e.inDate = query.value(4).toString();
-    e.doctor = query.value(5).toString();
-    e.startCurActDate = query.value(6).toString();
-    e.lastAction = query.value(7).toString();
-    e.nextAction = query.value(8).toString();
-    e.nextLevelDays = query.value(9).toString();
-    e.nextLevelDate = query.value(10).toString();
-    e.outDate = query.value(11).toString();
-    e.outReason = query.value(12).toString();
-    *enrolment = e;
+    // A statement the engine refuses fails again, with its reason, when it is run.
+    if (query.prepare(statement) && m_batch)
+        m_prepared.insert(statement, query);
+    return query;
+}
+
+QString Enrolments::readEachStatement(int keys)
+{
+    QStringList marks(keys, QStringLiteral("?"));
+    return QStringLiteral("SELECT ProID, ProName, Serial, PCurLevel, PInDate, PDoc, StartCurActDate, "
+                          "PLastAct, PNextAct, NextLvlDays, NextLvlDate, POutDate, POutResone, Body "
+                          "FROM P_vWork WHERE ProID IN (") +
+           marks.join(QStringLiteral(", ")) + u')';
+}
+
+bool Enrolments::readEach(const QList<qint64>& keys, QHash<qint64, ListedEnrolment>* rows, QString* error) const
+{
+    rows->clear();
+    // In slices: an engine takes a limited number of bound values in one statement.
+    constexpr qsizetype kSlice = 1000;
+    for (qsizetype first = 0; first < keys.size(); first += kSlice) {
+        const QList<qint64> slice = keys.mid(first, kSlice);
+        QSqlQuery query(m_db);
+        query.setForwardOnly(true);
+        bool ran = query.prepare(readEachStatement(int(slice.size())));
+        for (const qint64 key : slice)
+            query.addBindValue(key);
+        ran = ran && query.exec();
+        while (ran && query.next())
+            rows->insert(query.value(0).toLongLong(), {enrolmentAt(query), query.value(13).toString()});
+        if (!ran || query.lastError().isValid()) {
+            if (error)
+                *error = query.lastError().text();
+            return false;
+        }
+    }
     return true;
 }
 
@@ -349,25 +429,36 @@ Enrolments::Result Enrolments::failed(const QString& reason) const
 
 bool Enrolments::isColumn(const QString& name) const
 {
-    const QSqlRecord columns = m_db.record(kTable);
-    return columns.contains(name) && name.compare(kKey, Qt::CaseInsensitive) != 0;
+    // The table's columns are read once; a failed reading is tried again next time.
+    if (m_columns.isEmpty())
+        m_columns = m_db.record(kTable);
+    return m_columns.contains(name) && name.compare(kKey, Qt::CaseInsensitive) != 0;
 }
 
 Enrolments::Result Enrolments::finishChange(Transaction& transaction, qint64 proId)
 {
-    if (!inRun()) {
+    const Result result = finishChanges(transaction, {proId});
+    return result.ok() ? Result{Status::Done, QString(), proId} : result;
+}
+
+Enrolments::Result Enrolments::finishChanges(Transaction& transaction, const QList<qint64>& keys)
+{
+    if (!inRun() && !keys.isEmpty()) {
         QString error;
         if (!m_engine || !m_engine->computeDis(m_db, m_today ? m_today() : QString(), &error))
             return failed(m_engine ? error : QStringLiteral("no engine for the day-count procedure"));
     }
     if (!transaction.commit())
         return failed(transaction.error());
-    emit written(proId);
+    for (const qint64 key : keys)
+        emit written(key);
+    if (keys.isEmpty())
+        return {};
     if (inRun())
         m_runWrote = true;
     else
         emit changed();
-    return {Status::Done, QString(), proId};
+    return {};
 }
 
 Enrolments::Result Enrolments::writeFields(qint64 proId, const Fields& fields, const QString& condition)
@@ -380,12 +471,11 @@ Enrolments::Result Enrolments::writeFields(qint64 proId, const Fields& fields, c
     }
     if (assignments.isEmpty())
         return {Status::Done, QString(), proId};
-    QSqlQuery query(m_db);
-    if (!query.prepare(updateStatement(assignments, condition)))
-        return failed(query.lastError().text());
+    QSqlQuery query = prepared(updateStatement(assignments, condition));
+    int bound = 0;
     for (const auto& field : fields)
-        query.addBindValue(field.second);
-    query.addBindValue(proId);
+        query.bindValue(bound++, field.second);
+    query.bindValue(bound, proId);
     if (!query.exec())
         return failed(query.lastError().text());
     if (query.numRowsAffected() == 0)
@@ -459,13 +549,24 @@ Enrolments::Result Enrolments::advance(qint64 proId, const QString& date, const 
     Transaction transaction(m_db);
     if (!transaction.isOpen())
         return failed(transaction.error());
+    const Result result = advanceIn(proId, date, seen, nullptr);
+    return result.ok() ? finishChange(transaction, proId) : result;
+}
+
+Enrolments::Result Enrolments::advanceIn(qint64 proId, const QString& date, const Enrolment* seen, StepCache* steps)
+{
     Enrolment enrolment;
     const Result current = readForChange(proId, seen, Change::Advance, date, &enrolment);
     if (!current.ok())
         return current;
-    const LevelStep step = nextLevel(enrolment.proName, enrolment.level);
+    // Within one transaction the design cannot change: a batch looks each step up once.
+    const QPair<QString, int> stepKey(enrolment.proName, enrolment.level);
+    const bool known = steps && steps->contains(stepKey);
+    const LevelStep step = known ? steps->value(stepKey) : nextLevel(enrolment.proName, enrolment.level);
     if (!step.error.isEmpty())
         return failed(step.error);
+    if (steps && !known)
+        steps->insert(stepKey, step);
     if (!step.found)
         return {Status::Refused, kNoFurtherLevel, proId};
     // Written only over the level it was read at: a change from elsewhere in between is not
@@ -481,9 +582,7 @@ Enrolments::Result Enrolments::advance(qint64 proId, const QString& date, const 
     // read takes no write lock): this request is the loser and writes nothing.
     if (written.status == Status::NotFound)
         return {Status::Changed, kChangedMeanwhile, proId};
-    if (!written.ok())
-        return written;
-    return finishChange(transaction, proId);
+    return written;
 }
 
 Enrolments::Result Enrolments::takeOut(qint64 proId, const QString& date, const QString& reason,
@@ -492,6 +591,13 @@ Enrolments::Result Enrolments::takeOut(qint64 proId, const QString& date, const 
     Transaction transaction(m_db);
     if (!transaction.isOpen())
         return failed(transaction.error());
+    const Result result = takeOutIn(proId, date, reason, seen);
+    return result.ok() ? finishChange(transaction, proId) : result;
+}
+
+Enrolments::Result Enrolments::takeOutIn(qint64 proId, const QString& date, const QString& reason,
+                                         const Enrolment* seen)
+{
     Enrolment enrolment;
     const Result current = readForChange(proId, seen, Change::Exit, date, &enrolment);
     if (!current.ok())
@@ -501,9 +607,60 @@ Enrolments::Result Enrolments::takeOut(qint64 proId, const QString& date, const 
                     kOpenCondition);
     if (written.status == Status::NotFound)
         return {Status::Changed, kClosedMeanwhile, proId};
-    if (!written.ok())
-        return written;
-    return finishChange(transaction, proId);
+    return written;
+}
+
+QList<Enrolments::Result> Enrolments::advanceEach(const QList<Enrolment>& seen, const QString& date)
+{
+    return changeEach(
+        seen, [&](const Enrolment& e, StepCache* steps) { return advanceIn(e.proId, date, &e, steps); },
+        [&](const Enrolment& e) { return advance(e.proId, date, &e); });
+}
+
+QList<Enrolments::Result> Enrolments::takeOutEach(const QList<Enrolment>& seen, const QString& date,
+                                                  const QString& reason)
+{
+    return changeEach(
+        seen, [&](const Enrolment& e, StepCache*) { return takeOutIn(e.proId, date, reason, &e); },
+        [&](const Enrolment& e) { return takeOut(e.proId, date, reason, &e); });
+}
+
+QList<Enrolments::Result> Enrolments::changeEach(const QList<Enrolment>& seen,
+                                                 const std::function<Result(const Enrolment&, StepCache*)>& inBatch,
+                                                 const std::function<Result(const Enrolment&)>& alone)
+{
+    QList<Result> results;
+    results.reserve(seen.size());
+    {
+        // The batch's statements are prepared once and let go with it.
+        m_batch = true;
+        const auto release = qScopeGuard([this] {
+            m_batch = false;
+            m_prepared.clear();
+        });
+        Transaction transaction(m_db);
+        if (transaction.isOpen()) {
+            StepCache steps;
+            QList<qint64> done;
+            for (const Enrolment& enrolment : seen) {
+                const Result result = inBatch(enrolment, &steps);
+                if (result.status == Status::Failed)
+                    break;
+                if (result.ok())
+                    done.append(enrolment.proId);
+                results.append(result);
+            }
+            if (results.size() == seen.size() && finishChanges(transaction, done).ok())
+                return results;
+        }
+    }
+    // A failure anywhere undoes the whole batch (the engine may have rolled the transaction back
+    // on its own); each change is then made in a transaction of its own, so that the failure is
+    // told for its own enrolment only and every other one is written.
+    results.clear();
+    for (const Enrolment& enrolment : seen)
+        results.append(alone(enrolment));
+    return results;
 }
 
 Enrolments::Result Enrolments::update(qint64 proId, const Fields& fields)

@@ -3,8 +3,11 @@
 #include "services/SqlText.h"
 
 #include <QObject>
+#include <QHash>
+#include <QList>
 #include <QPair>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QSqlRecord>
 #include <QVariant>
@@ -44,6 +47,13 @@ struct LevelStep
     QString nextAction;    // the action of the level after it; empty at the protocol's end
     QString nextDays;      // PDays of the level after it
     QString error;         // the engine's reason when the lookup failed
+};
+
+// An enrolment as the work list shows it, with the body number of its cow.
+struct ListedEnrolment
+{
+    Enrolment enrolment;
+    QString body;
 };
 
 // A cow of the herd as the register gives it for an entry.
@@ -131,6 +141,10 @@ public:
     // The question to ask before an advance dated before the next level falls due; empty when
     // the date is not before it.
     static QString dueQuestion(const Enrolment& enrolment, const QString& date);
+    // What is logged when that question was not answered yes: the question without its ask.
+    static QString dueDeclined(const Enrolment& enrolment, const QString& date);
+    // What a run that comes to a closed enrolment says: it is left as it is.
+    static QString alreadyClosed();
     // Whether the first solar date lies before the second; never before a blank one.
     static bool dateBefore(const QString& date, const QString& reference);
 
@@ -140,6 +154,10 @@ public:
     // work list's view whatever the list's filter: Done with the key, Refused with the system's
     // message when the cow has none, or Failed.
     Result findOpen(const QString& body, Enrolment* enrolment, QSqlRecord* viewRow = nullptr) const;
+    // The enrolments with the keys as the work list's view shows them, whatever its filter, by
+    // key; a key without a row is left out. False with the engine's reason.
+    bool readEach(const QList<qint64>& keys, QHash<qint64, ListedEnrolment>* rows, QString* error = nullptr) const;
+    static QString readEachStatement(int keys);
     // The enrolment's row of the work list's view, found by its key whatever the list's filter;
     // false with the engine's reason, or with an empty reason when there is no such row.
     bool readView(qint64 proId, QSqlRecord* row, QString* error = nullptr) const;
@@ -166,6 +184,12 @@ public:
     // Closes an open enrolment on the date (complete solar form, not before the current level's
     // start) for the reason; seen as for advance.
     Result takeOut(qint64 proId, const QString& date, const QString& reason, const Enrolment* seen = nullptr);
+    // A batch of advances or exits, as the single calls with seen make them, written in one
+    // transaction: one answer per enrolment, in order. Each enrolment is changed whole or not at
+    // all. When the database fails on one of them, the batch is undone and each change is made
+    // on its own, so that only that enrolment fails.
+    QList<Result> advanceEach(const QList<Enrolment>& seen, const QString& date);
+    QList<Result> takeOutEach(const QList<Enrolment>& seen, const QString& date, const QString& reason);
     // Writes the named columns of P_Work (not the key) for one enrolment.
     Result update(qint64 proId, const Fields& fields);
 
@@ -185,7 +209,18 @@ signals:
     void changed();
 
 private:
+    // The next-level steps looked up within one transaction, by protocol and current level.
+    using StepCache = QHash<QPair<QString, int>, LevelStep>;
+
     Result finishChange(class Transaction& transaction, qint64 proId);
+    // Runs the day counts (outside a run) and commits; the keys are those written.
+    Result finishChanges(class Transaction& transaction, const QList<qint64>& keys);
+    // The changes inside a transaction that the caller holds; nothing is committed.
+    Result advanceIn(qint64 proId, const QString& date, const Enrolment* seen, StepCache* steps);
+    Result takeOutIn(qint64 proId, const QString& date, const QString& reason, const Enrolment* seen);
+    QList<Result> changeEach(const QList<Enrolment>& seen,
+                             const std::function<Result(const Enrolment&, StepCache*)>& inBatch,
+                             const std::function<Result(const Enrolment&)>& alone);
     // The enrolment as it is inside the change's transaction: open, unchanged since the caller
     // saw it (when it did), and the change's date not before the current level's start;
     // otherwise the refusal that ends the change.
@@ -194,12 +229,17 @@ private:
     Result failed(const QString& reason) const;
     Result writeFields(qint64 proId, const Fields& fields, const QString& condition);
     bool isColumn(const QString& name) const;
+    // The statement prepared; within a batch, prepared once and kept until the batch ends.
+    QSqlQuery prepared(const QString& statement) const;
     QString quoted(const QString& value) const { return sqltext::quoted(value, m_literals); }
 
     QSqlDatabase m_db;
     Engine* m_engine;
     sqltext::TextLiterals m_literals;
     std::function<QString()> m_today;
+    mutable QSqlRecord m_columns; // P_Work's columns
+    bool m_batch = false;
+    mutable QHash<QString, QSqlQuery> m_prepared;
     int m_runDepth = 0;
     bool m_runWrote = false;
 };

@@ -52,6 +52,7 @@ bool WorkListModel::setTable(const QString& viewName)
         fields.append(fieldName(i));
     }
     m_statements.setColumns(viewName, fields, m_keyColumn);
+    m_sortColumn = -1;
     m_pages.clear();
     m_count = 0;
     m_counted = true;
@@ -76,6 +77,20 @@ bool WorkListModel::setFiltered(bool on)
 {
     m_filtered = on && !isBlank(m_filterText);
     m_statements.setFilter(m_filtered ? m_filterText : QString());
+    return refresh();
+}
+
+bool WorkListModel::setSort(const QString& column, Qt::SortOrder order)
+{
+    const int col = column.isEmpty() ? -1 : fieldIndex(column);
+    if (!column.isEmpty() && col < 0) {
+        m_lastError = QSqlError(QStringLiteral("ستون ") + column + QStringLiteral(" در ") + m_table +
+                                    QStringLiteral(" پيدا نشد"),
+                                QString(), QSqlError::StatementError);
+        return false;
+    }
+    m_sortColumn = col;
+    m_statements.setOrder(col < 0 ? QString() : fieldName(col), order == Qt::DescendingOrder);
     return refresh();
 }
 
@@ -126,6 +141,16 @@ bool WorkListModel::countRows(const QString& statement, const QVariantList& boun
 QVariant WorkListModel::keyOf(const Row& row) const
 {
     return m_keyColumn >= 0 && m_keyColumn < row.size() ? row.at(m_keyColumn) : QVariant();
+}
+
+QVariant WorkListModel::sortValueOf(const Row& row) const
+{
+    return m_sortColumn >= 0 && m_sortColumn < row.size() ? row.at(m_sortColumn) : QVariant();
+}
+
+QVariantList WorkListModel::positionOf(const Row& row) const
+{
+    return m_statements.position(sortValueOf(row), keyOf(row));
 }
 
 // ---------------------------------------------------------------- reading
@@ -228,9 +253,13 @@ bool WorkListModel::loadPage(int page) const
     const auto previous = m_pages.constFind(page - 1);
     const auto next = m_pages.constFind(page + 1);
     if (previous != m_pages.constEnd() && !previous->isEmpty() && !keyOf(previous->last()).isNull()) {
-        ok = readRows(m_statements.rowsAfterKey(wanted), {keyOf(previous->last())}, &rows, nullptr);
+        const Row& last = previous->last();
+        ok = readRows(m_statements.rowsAfterKey(wanted, sortValueOf(last).isNull()), positionOf(last), &rows,
+                      nullptr);
     } else if (next != m_pages.constEnd() && !next->isEmpty() && !keyOf(next->first()).isNull()) {
-        ok = readRows(m_statements.rowsBeforeKey(wanted), {keyOf(next->first())}, &rows, nullptr);
+        const Row& first = next->first();
+        ok = readRows(m_statements.rowsBeforeKey(wanted, sortValueOf(first).isNull()), positionOf(first), &rows,
+                      nullptr);
         std::reverse(rows.begin(), rows.end());
     } else {
         ok = readRows(m_statements.rowsAt(first, wanted), {}, &rows, nullptr);
@@ -302,8 +331,10 @@ QSqlRecord WorkListModel::record(int row) const
 
 // ---------------------------------------------------------------- searching
 
-bool WorkListModel::loadPageAround(int row, const QVariant& key)
+bool WorkListModel::loadPageAround(int row, const QVariant& key, const QVariant& sortValue)
 {
+    const bool nullValue = sortValue.isNull();
+    const QVariantList place = m_statements.position(sortValue, key);
     const int page = row / kPageSize;
     if (m_pages.contains(page))
         return true;
@@ -313,10 +344,10 @@ bool WorkListModel::loadPageAround(int row, const QVariant& key)
     Page from;
     bool ok = true;
     if (row > first) {
-        ok = readRows(m_statements.rowsBeforeKey(row - first), {key}, &before, nullptr);
+        ok = readRows(m_statements.rowsBeforeKey(row - first, nullValue), place, &before, nullptr);
         std::reverse(before.begin(), before.end());
     }
-    ok = ok && readRows(m_statements.rowsFromKey(wanted - (row - first)), {key}, &from, nullptr);
+    ok = ok && readRows(m_statements.rowsFromKey(wanted - (row - first), nullValue), place, &from, nullptr);
     if (!ok || before.size() != row - first)
         return loadPage(page);
     before.append(from);
@@ -352,47 +383,106 @@ int WorkListModel::rowOf(const QVariant& key)
     if (rows.isEmpty())
         return -1;
     const int total = totalCount();
+    QVariant sortValue;
+    if (m_statements.sorted()) {
+        Page value;
+        if (!readRows(m_statements.sortValueOfKey(), {key}, &value, &error) || value.isEmpty()) {
+            m_lastError = error;
+            return -1;
+        }
+        sortValue = value.first().first();
+    }
+    const QVariantList place = m_statements.position(sortValue, key);
 
     // The position is counted on the shorter side of the key: from the start of the list, or
-    // back from its end, so a cow near the end costs as little as one near the start.
+    // back from its end, so a cow near the end costs as little as one near the start. (Keys
+    // tell how far the ends are only in the key's order.)
     bool fromEnd = false;
     bool numeric = false;
     const double wantedKey = key.toDouble(&numeric);
     const QVariant firstKey = keyAt(0);
-    if (numeric && !firstKey.isNull()) {
+    if (!m_statements.sorted() && numeric && !firstKey.isNull()) {
         Page last;
         if (readRows(m_statements.lastKey(), {}, &last, nullptr) && !last.isEmpty())
             fromEnd = last.first().first().toDouble() - wantedKey < wantedKey - firstKey.toDouble();
     }
     int counted = 0;
-    const QString counting = fromEnd ? m_statements.countFromKey() : m_statements.countBeforeKey();
-    if (!countRows(counting, {key}, &counted, &error)) {
+    const QString counting = fromEnd ? m_statements.countFromKey(sortValue.isNull())
+                                     : m_statements.countBeforeKey(sortValue.isNull());
+    if (!countRows(counting, place, &counted, &error)) {
         m_lastError = error;
         return -1;
     }
     const int row = fromEnd ? total - counted : counted;
     if (row < 0 || row >= total)
         return -1;
-    loadPageAround(row, key);
+    loadPageAround(row, key, sortValue);
     if (keyAt(row) != key) {
         // The pages in memory are older than the list in the database: read them again.
         dropPages();
-        loadPageAround(row, key);
+        loadPageAround(row, key, sortValue);
     }
     return keyAt(row) == key ? row : -1;
 }
 
-QVariantList WorkListModel::columnValues(const QString& column) const
+QVariantList WorkListModel::columnValues(const QString& column, QSqlError* error) const
 {
     QVariantList values;
     const int col = fieldIndex(column);
-    if (col < 0 || m_keyColumn < 0)
+    if (col < 0 || m_keyColumn < 0) {
+        if (error)
+            *error = keyMissing(m_table, QString());
         return values;
+    }
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
-    if (!query.exec(m_statements.columnValues(fieldName(col))))
-        return values;
-    while (query.next())
-        values.append(query.value(0));
+    if (query.exec(m_statements.columnValues(fieldName(col))))
+        while (query.next())
+            values.append(query.value(0));
+    if (query.lastError().isValid()) {
+        values.clear();
+        if (error)
+            *error = query.lastError();
+    }
     return values;
+}
+
+bool WorkListModel::readAll(const QStringList& columns, const std::function<void(const QSqlQuery&)>& reader,
+                            QString* error) const
+{
+    QStringList fields;
+    for (const QString& column : columns) {
+        const int col = fieldIndex(column);
+        if (col < 0) {
+            *error = QStringLiteral("ستون ") + column + QStringLiteral(" در ") + m_table + QStringLiteral(" پيدا نشد");
+            return false;
+        }
+        fields.append(fieldName(col));
+    }
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    if (!query.exec(m_statements.allRows(fields.join(QStringLiteral(", "))))) {
+        *error = query.lastError().text();
+        return false;
+    }
+    while (query.next())
+        reader(query);
+    if (query.lastError().isValid()) {
+        *error = query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool WorkListModel::summarize(const QString& columns, const QString& condition, const QString& groupBy,
+                              QList<QVariantList>* rows, QString* error) const
+{
+    Page page;
+    QSqlError failure;
+    if (!readRows(m_statements.summary(columns, condition, groupBy), {}, &page, &failure)) {
+        *error = failure.text();
+        return false;
+    }
+    *rows = page;
+    return true;
 }

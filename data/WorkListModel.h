@@ -10,10 +10,14 @@
 #include <QSqlRecord>
 #include <QVariant>
 
+#include <functional>
+
+class QSqlQuery;
+
 class Engine;
 
 // The work list: the rows of the view P_vWork that pass the list's filter, in the order of the
-// enrolment's key ProID. The model only reads; an enrolment is changed through its key by the
+// enrolment's key ProID, or sorted by one of the view's columns (then by the key). The model only reads; an enrolment is changed through its key by the
 // enrolment unit, after which the list is read anew.
 //
 // The list can hold a whole herd's history (a million rows), so it is read in pages: a refresh
@@ -52,6 +56,11 @@ public:
     bool applyFilter(const QString& text);
     // Switching the filter on or off reads the list anew; a blank filter text leaves it off.
     bool setFiltered(bool on);
+    // Sorts the list by a column of the view (then by the key) and reads it anew; an empty
+    // column goes back to the key's order. False, with lastError(), for an unknown column.
+    bool setSort(const QString& column, Qt::SortOrder order);
+    QString sortColumn() const { return m_sortColumn < 0 ? QString() : m_record.fieldName(m_sortColumn); }
+    Qt::SortOrder sortOrder() const { return m_statements.descending() ? Qt::DescendingOrder : Qt::AscendingOrder; }
     // Reads the list anew with the filter in force.
     bool refresh();
     // Forgets the rows read so far; they are read again when they are next shown. For a change
@@ -72,8 +81,18 @@ public:
     QVariant value(int row, const QString& column) const;
     // A row's values by column name.
     QSqlRecord record(int row) const;
-    // The values of one column for every row that passes the filter, in the list's order.
-    QVariantList columnValues(const QString& column) const;
+    // The values of one column for every row that passes the filter, in the list's order; on a
+    // failure none, with the engine's reason in *error when asked.
+    QVariantList columnValues(const QString& column, QSqlError* error = nullptr) const;
+    // Every row that passes the filter, in the list's order, with the values of the given columns
+    // (names of the view's columns) handed to the reader one row at a time. False, with the
+    // engine's reason, when the read failed or a column is unknown.
+    bool readAll(const QStringList& columns, const std::function<void(const QSqlQuery&)>& reader,
+                 QString* error) const;
+    // columns (an SQL select list) over the rows that pass the filter and the extra condition,
+    // grouped when groupBy is given; one list of values per result row.
+    bool summarize(const QString& columns, const QString& condition, const QString& groupBy,
+                   QList<QVariantList>* rows, QString* error) const;
 
     // QAbstractItemModel
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -96,8 +115,10 @@ private:
     bool countRows(const QString& statement, const QVariantList& bound, int* count, QSqlError* error) const;
     const Row* rowAt(int row) const;
     bool loadPage(int page) const;
-    bool loadPageAround(int row, const QVariant& key);
+    bool loadPageAround(int row, const QVariant& key, const QVariant& sortValue);
     QVariant keyOf(const Row& row) const;
+    QVariant sortValueOf(const Row& row) const;
+    QVariantList positionOf(const Row& row) const;
     void countNow();
 
     QSqlDatabase m_db;
@@ -105,6 +126,7 @@ private:
     QString m_table;
     QSqlRecord m_record;
     int m_keyColumn = -1;
+    int m_sortColumn = -1;
     QString m_filterText;
     bool m_filtered = false;
     QSqlError m_lastError;

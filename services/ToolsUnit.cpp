@@ -7,6 +7,7 @@
 #include "services/BoxStack.h"
 #include "services/DatePicking.h"
 #include "services/Dialogs.h"
+#include "services/FieldDefaults.h"
 #include "services/InfoSettings.h"
 #include "services/LogBoard.h"
 #include "services/Paths.h"
@@ -20,6 +21,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QScreen>
@@ -174,6 +176,67 @@ QString TTools::writeErrorMessage(const QString& path)
 void TTools::ShowWriteError(const QString& path, const QString& reason)
 {
     ShowExceptMsg(writeErrorMessage(path), reason);
+}
+
+QString TTools::defaultsFile(const QString& name)
+{
+    return paths::programFolder() + QStringLiteral("ini/") + name + QStringLiteral(".Ini");
+}
+
+bool TTools::LoadDefField(fielddefaults::Row& row, const QString& name)
+{
+    const QString path = defaultsFile(name);
+    if (!QFileInfo::exists(path)) {
+        const QString question = QStringLiteral("فايل مقادير زير كه براي اين بخش ميتواند وجود داشته باشد پيدا نشد \r") +
+                                 QDir::toNativeSeparators(path) + QStringLiteral("آيا تمايل داريد وجود آن در دفعات ديگر كنترل نشود؟") +
+                                 u'\r' + QStringLiteral("با جواب بله ديگر اين پيام را مشاهده نخواهيد كرد");
+        if (AskYesNo(question) != Dialogs::Yes)
+            return true;
+        // The empty file records the answer. Its folder is made with it: the answer is not to be
+        // asked for again because a folder was missing; when it cannot be made, the write below
+        // tells why.
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QString error;
+        if (!textfile::writeBytes(path, QByteArray(), &error)) {
+            ShowWriteError(path, error);
+            return false;
+        }
+        return true;
+    }
+    QStringList lines;
+    QString error;
+    if (!textfile::readLines(path, &lines, &error)) {
+        ShowExceptMsg(QDir::toNativeSeparators(path), error);
+        return false;
+    }
+    const QList<fielddefaults::Refused> refused = fielddefaults::load(lines, row);
+    if (refused.isEmpty())
+        return true;
+    QString message = QStringLiteral("اين مقادير فايل زير با نوع فيلد خود سازگار نيست و به كار نرفت \r") +
+                      QDir::toNativeSeparators(path);
+    for (const fielddefaults::Refused& line : refused)
+        message += u'\r' + QStringLiteral("سطر ") + QString::number(line.lineNumber) + QStringLiteral(" : ") +
+                   line.name + u'~' + line.value;
+    ShowMsg(message);
+    return false;
+}
+
+bool TTools::SaveDefField(const fielddefaults::Row& row, const QString& name)
+{
+    const QString path = defaultsFile(name);
+    if (!QFileInfo::exists(path))
+        return true;
+    QStringList lines;
+    QString error;
+    if (!textfile::readLines(path, &lines, &error)) {
+        ShowExceptMsg(QDir::toNativeSeparators(path), error);
+        return false;
+    }
+    if (!textfile::writeLines(path, fielddefaults::save(lines, row), &error)) {
+        ShowWriteError(path, error);
+        return false;
+    }
+    return true;
 }
 
 int TTools::AskYesNo(const QString& question)

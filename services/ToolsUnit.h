@@ -9,6 +9,9 @@
 
 class DatePicking;
 class LogBoard;
+namespace fielddefaults {
+class Row;
+}
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -81,6 +84,17 @@ public:
     bool WriteInformation(const QString& group, const QString& key, const QString& value,
                           const QString& description);
     bool Cow_FillWithFirstComments(const QString& caption, QStringList& list);
+
+    // Field defaults: the values a window remembers for the rows it adds, in ini/<name>.Ini of
+    // the program folder (the name keeps its own extension, so "Sel1CowForm.Ini" is kept in
+    // "Sel1CowForm.Ini.Ini"). Loading sets the row's fields that the file names; a missing file
+    // is asked about once (Yes makes it empty, which then stands for "no defaults"), and a line
+    // whose value does not suit its field is told by its number and passed over. Saving rewrites
+    // the file's lines with the row's values and never makes the file. False when the file could
+    // not be read or written (told with the system's reason), or a line was passed over.
+    static QString defaultsFile(const QString& name);
+    bool LoadDefField(fielddefaults::Row& row, const QString& name);
+    bool SaveDefField(const fielddefaults::Row& row, const QString& name);
 
     // Runs a setup script batch by batch, logging each on the board. A batch that finds the
     // database file damaged ends the run: no further batch is sent, and *stoppedOnDamage is set.

@@ -18,6 +18,7 @@
 #include "protocols/LevelStore.h"
 #include "services/SqlText.h"
 #include "services/ToolsUnit.h"
+#include "worklist/DueMarks.h"
 #include "worklist/FilterFiles.h"
 #include "worklist/TabFilter.h"
 #include "worklist/WorkListColumns.h"
@@ -145,6 +146,7 @@ void collectEnrolments(Collection& texts, Engine* engine)
     texts.add(QStringLiteral("Enrolments insert"), Enrolments::insertStatement(), {});
     texts.add(QStringLiteral("Enrolments lock of a cow's enrolments"), engine->cowLockStatement(), {});
     texts.add(QStringLiteral("Enrolments work-list row"), Enrolments::viewRowStatement(), {});
+    texts.add(QStringLiteral("Enrolments work-list rows of a batch"), Enrolments::readEachStatement(500), {});
     texts.add(QStringLiteral("Enrolments update"),
               Enrolments::updateStatement({QStringLiteral("PCurLevel"), QStringLiteral("POutDate")},
                                           QStringLiteral("PCurLevel = 2 AND (POutDate IS NULL OR LTrim(RTrim(POutDate)) = '')")),
@@ -183,6 +185,35 @@ void collectWorkList(Collection& texts, const Engine* engine, const QSqlDriver* 
     const QString body = driver->escapeIdentifier(QStringLiteral("Body"), QSqlDriver::FieldName);
 
     addWorkList(texts, QStringLiteral("unfiltered"), list, body, {});
+
+    // Sorted by a column's title, both ways; the pages from a place with a sort value and
+    // without one.
+    for (const bool descending : {false, true}) {
+        list.setOrder(driver->escapeIdentifier(QStringLiteral("NextLvlDate"), QSqlDriver::FieldName), descending);
+        const QString prefix =
+            QStringLiteral("WorkList sorted ") + (descending ? QStringLiteral("descending") : QStringLiteral("ascending"));
+        addWorkList(texts, prefix, list, body, {});
+        for (const bool empty : {false, true}) {
+            const QString place = empty ? QStringLiteral(", a place without a sort value: ") : QStringLiteral(": ");
+            texts.add(prefix + place + QStringLiteral("page after"), list.rowsAfterKey(256, empty), {});
+            texts.add(prefix + place + QStringLiteral("page before"), list.rowsBeforeKey(256, empty), {});
+            texts.add(prefix + place + QStringLiteral("count from"), list.countFromKey(empty), {});
+        }
+        texts.add(prefix + QStringLiteral(": sort value of a key"), list.sortValueOfKey(), {});
+        texts.add(prefix + QStringLiteral(": every row"), list.allRows(body), {});
+    }
+    list.setOrder(QString(), false);
+
+    // The marked rows' counts and the coming days' counts.
+    const duemarks::Days days = duemarks::daysFrom(kToday);
+    texts.add(QStringLiteral("WorkList counts of marked rows"),
+              list.summary(duemarks::countColumns(days, engine->textLiterals()),
+                           duemarks::countedRows(days, engine->textLiterals())),
+              {kToday});
+    texts.add(QStringLiteral("WorkList coming days"),
+              list.summary(QStringLiteral("NextLvlDate, COUNT(*)"), duemarks::dueUpTo(kToday, engine->textLiterals()),
+                           QStringLiteral("NextLvlDate")),
+              {kToday});
 
     // The tab strips' filters: a protocol, a level, both.
     const auto literals = engine->textLiterals();

@@ -7,6 +7,7 @@
 #include "services/SqlText.h"
 #include "services/TextFile.h"
 
+#include <QCalendar>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -739,13 +740,16 @@ void TestFarm::solarArithmeticFollowsTheCalendar()
     const auto dayOf = [](int year, const char* monthDay) {
         return solar::dayNumber(QString::number(year).rightJustified(4, u'0') + QLatin1String(monthDay)).value();
     };
+    const auto lastDayOf = [&](int year) {
+        return dayOf(year, "/01/01") + QCalendar(QCalendar::System::Jalali).daysInYear(year) - 1;
+    };
     const qint64 first = dayOf(1, "/01/01");
     QSet<qint64> days;
     for (qint64 day = dayOf(1390, "/01/01"); day < dayOf(1421, "/01/01"); ++day)
         days << day;
     for (int year = 1; year <= 9999; ++year)
-        days << dayOf(year, "/01/01") << dayOf(year + 1, "/01/01") - 1;
-    for (qint64 day = first; day < dayOf(10000, "/01/01"); day += 97)
+        days << dayOf(year, "/01/01") << lastDayOf(year);
+    for (qint64 day = first; day <= lastDayOf(9999); day += 97)
         days << day;
 
     Farm farm(path(QStringLiteral("calendar.db")));

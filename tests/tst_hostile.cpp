@@ -3,6 +3,8 @@
 #include "cowops/NextLevelUnit.h"
 #include "cowops/OutUnit.h"
 #include "cowops/Sel1CowUnit.h"
+#include "data/WorkListModel.h"
+#include "group/OutGroupUnit.h"
 #include "data/DataUnit.h"
 #include "data/Engine.h"
 #include "data/Enrolments.h"
@@ -18,6 +20,7 @@
 #include "tests/Typing.h"
 #include "worklist/MainUnit.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -75,7 +78,7 @@ QStringList changes(const Dump& before, const Dump& after)
     return changed;
 }
 
-enum class Dialog { Entry, Advance, Exit, Protocol };
+enum class Dialog { Entry, Advance, Exit, Protocol, GroupAdvance, GroupExit };
 // How a field's text reaches the database: only to look something up (a body, a level of the
 // entry, a date, which must name something that exists or be refused), as a whole number, or as
 // the text itself.
@@ -107,6 +110,9 @@ const Field kFields[] = {
     {"protocol level", Dialog::Protocol, "level", Kind::Number, "P_ProtocolDesign", "PLevel"},
     {"protocol days", Dialog::Protocol, "days", Kind::Number, "P_ProtocolDesign", "PDays"},
     {"protocol action", Dialog::Protocol, "action", Kind::Text, "P_ProtocolDesign", "PAct"},
+    {"group advance date", Dialog::GroupAdvance, "Edit1", Kind::LookUp, nullptr, nullptr},
+    {"group exit date", Dialog::GroupExit, "Edit1", Kind::LookUp, nullptr, nullptr},
+    {"group exit reason", Dialog::GroupExit, "ComboBox1", Kind::Text, "P_Work", "POutResone"},
 };
 
 // The hostile values, typed (pasted) into each field.
@@ -170,12 +176,14 @@ private:
     void drive(const Field& field, const QString& value, QString* text, bool* taken);
     void driveCow(Dialog dialog, const Field& field, const QString& value, QString* text, bool* taken);
     void driveProtocol(const Field& field, const QString& value, QString* text, bool* taken);
+    // The group mode's run over a list that shows one open enrolment.
+    void driveGroup(const Field& field, const QString& value, QString* text, bool* taken);
     // In an open dialog after its OK: a refusal leaves it open and it is cancelled; a dialog
     // that took the value shows again, and that showing is cancelled.
     void finish(QDialog* dialog, testsupport::DialogScript* script, bool* taken);
 
     testsupport::EnrolmentProgram m_run;
-    std::unique_ptr<testsupport::DialogScript> m_entry, m_advance, m_exit, m_protocols, m_levels;
+    std::unique_ptr<testsupport::DialogScript> m_entry, m_advance, m_exit, m_protocols, m_levels, m_group;
     int m_cowWithClosed = -1; // may be entered
     int m_cowWithOpen = -1;   // may be advanced and taken out
 };
@@ -213,13 +221,14 @@ void TestHostile::init()
     m_exit = std::make_unique<testsupport::DialogScript>(program()->out());
     m_protocols = std::make_unique<testsupport::DialogScript>(program()->proDefine());
     m_levels = std::make_unique<testsupport::DialogScript>(program()->proDefineAE());
+    m_group = std::make_unique<testsupport::DialogScript>(program()->outGroup());
 }
 
 void TestHostile::cleanup()
 {
     const bool leftover = testsupport::closeLeftoverModals();
     int pending = 0, unexpected = 0;
-    for (auto* script : {&m_entry, &m_advance, &m_exit, &m_protocols, &m_levels}) {
+    for (auto* script : {&m_entry, &m_advance, &m_exit, &m_protocols, &m_levels, &m_group}) {
         pending += *script ? (*script)->pending() : 0;
         unexpected += *script ? (*script)->unexpected() : 0;
         script->reset();
@@ -310,12 +319,47 @@ void TestHostile::driveProtocol(const Field& field, const QString& value, QStrin
         m_levels.reset(new testsupport::DialogScript(levels));
 }
 
+void TestHostile::driveGroup(const Field& field, const QString& value, QString* text, bool* taken)
+{
+    const bool exit = field.dialog == Dialog::GroupExit;
+    const qint64 key = program()->dm()->TP_Work()->openEnrolmentOf(m_run.cows().bodies.at(m_cowWithOpen)).toLongLong();
+    QVERIFY(program()->dm()->TP_VWork()->applyFilter(QStringLiteral("ProID IN (%1)").arg(key)));
+    if (!program()->mainForm()->dxCheckbox2()->isChecked())
+        program()->mainForm()->dxCheckbox2()->click();
+    Dialogs::queueButton(Dialogs::Yes); // the question before the run
+    TOutGroupForm* dialog = program()->outGroup();
+    m_group->expect([=, this] {
+        const auto put = [&](QLineEdit* line, const char* name, const QString& ordinary) {
+            const bool hostile = qstrcmp(name, field.objectName) == 0;
+            paste(line, hostile ? value : ordinary);
+            if (hostile)
+                *text = line->text();
+        };
+        put(dialog->Edit1(), "Edit1", QStringLiteral("1405/09/18"));
+        if (exit)
+            put(dialog->ComboBox1()->lineEdit(), "ComboBox1", QStringLiteral("sold"));
+        QTest::mouseClick(dialog->Button1(), Qt::LeftButton);
+        // The run shows the dialog once: a refused value leaves it open.
+        *taken = !dialog->isVisible();
+        if (!*taken)
+            dialog->reject();
+    });
+    program()->mainForm()->dxWinXPBar1()->click(exit ? TMainForm::ExitProtocol : TMainForm::NextLevel);
+}
+
 void TestHostile::drive(const Field& field, const QString& value, QString* text, bool* taken)
 {
-    if (field.dialog == Dialog::Protocol)
+    switch (field.dialog) {
+    case Dialog::Protocol:
         driveProtocol(field, value, text, taken);
-    else
+        break;
+    case Dialog::GroupAdvance:
+    case Dialog::GroupExit:
+        driveGroup(field, value, text, taken);
+        break;
+    default:
         driveCow(field.dialog, field, value, text, taken);
+    }
 }
 
 void TestHostile::hostileValues_data()
@@ -345,7 +389,12 @@ void TestHostile::hostileValues()
     QCOMPARE(after.keys(), before.keys());
     QCOMPARE(m_run.value(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     if (!taken) {
-        // Refused: told, and nothing written.
+        // A text is refused only when it is longer than its column takes.
+        if (f.kind == Kind::Text)
+            QVERIFY2(value.size() > program()->dm()->engine()->textWidth(db(), QString::fromLatin1(f.table),
+                                                                        QString::fromLatin1(f.column)),
+                     "a text that fits its column was refused");
+        // Refused: nothing written.
         QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u' ')));
         return;
     }

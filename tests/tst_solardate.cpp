@@ -133,6 +133,9 @@ void TestSolarDate::dayArithmetic()
     QCOMPARE(solar::addDays(from, days).value_or(QString()), to);
     QCOMPARE(solar::daysBetween(from, to).value_or(-999999), days);
     QVERIFY(!solar::addDays(QStringLiteral("1405/13/01"), 1));
+    // A year past the four-digit range has no day number rather than a wrapped one.
+    QVERIFY(!solar::dayNumber(QStringLiteral("2147483647/12/31")));
+    QVERIFY(!solar::addDays(QStringLiteral("9999/12/29"), 40));
 }
 
 QTEST_GUILESS_MAIN(TestSolarDate)

@@ -349,7 +349,8 @@ void TestWorkList::layout()
                             QStringLiteral("گزارش"),
                             QStringLiteral(" "),
                             QStringLiteral("ليست پيشنهادي ورود")};
-    QCOMPARE(bar()->count(), items.size());
+    // The window's own items first, each in its place; the daily list's entries follow them.
+    QVERIFY(bar()->count() >= items.size());
     for (int i = 0; i < items.size(); ++i)
         QCOMPARE(bar()->caption(i), items.at(i));
     QVERIFY(!bar()->isItemEnabled(1));

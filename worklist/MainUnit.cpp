@@ -12,6 +12,7 @@
 #include "services/TextFile.h"
 #include "services/ToolsUnit.h"
 #include "services/WindowLook.h"
+#include "worklist/DailyList.h"
 #include "worklist/FilterFiles.h"
 #include "worklist/TabFilter.h"
 #include "worklist/UserTabBar.h"
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlError>
+#include <QSignalBlocker>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QTableView>
@@ -77,6 +79,7 @@ TMainForm::TMainForm(QWidget* parent)
     setLayoutDirection(Qt::RightToLeft);
     setFont(windowFont());
     buildWindow();
+    m_daily = new DailyList(this);
     // The window sees every key before the control that has the focus.
     qApp->installEventFilter(this);
     FormCreate();
@@ -288,6 +291,7 @@ void TMainForm::bindGrid()
     if (!model || m_gridModel->sourceModel() == model)
         return;
     m_gridModel->setSourceModel(model);
+    m_daily->bind(model, m_gridModel);
     m_grid->setModel(m_gridModel);
     const QList<worklist::Column>& columns = worklist::columns();
     for (int i = 0; i < columns.size(); ++i)
@@ -622,6 +626,16 @@ void TMainForm::ProgTabChange()
     showFilterInForce();
 }
 
+bool TMainForm::showCondition(const QString& text)
+{
+    selectTab(m_protocols, kAllTab);
+    selectTab(m_levels, kAllTab);
+    m_filterInForce = kAllTab;
+    const bool shown = applyWorkListFilter(text);
+    showFilterInForce();
+    return shown;
+}
+
 void TMainForm::ProgTabMouseUp(Qt::MouseButton, Qt::KeyboardModifiers modifiers, int releasedOver)
 {
     // A click on "new" whose question was cancelled has already put the strip back on "all": the
@@ -729,6 +743,13 @@ void TMainForm::dxWinXPBar1Items3Click()
 
 void TMainForm::dxWinXPBar1Items7Click()
 {
+    // The suggested list works with group mode off: the box is unticked without its own click,
+    // and the group-mode step gives the side bar its captions for that.
+    {
+        const QSignalBlocker blocker(m_groupMode);
+        m_groupMode->setChecked(false);
+    }
+    dxCheckbox2Click();
     runItemAction(SuggestedList);
 }
 

@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <functional>
 
+class DailyList;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -69,6 +70,11 @@ public:
     // The side-bar items whose work lives in other units (the cow entry, advance, exit and the
     // suggested list) and the group-mode box run what the program installs for them.
     void setItemAction(int item, std::function<void()> action);
+    // Shows the rows of a condition as a saved filter is shown: "all" on the protocol and level
+    // strips, their column visibility kept; false when the engine refused the condition.
+    bool showCondition(const QString& text);
+    // The marks, counts, printing, files, chart and sorting of the work list.
+    DailyList* dailyList() const { return m_daily; }
     void setGroupModeAction(std::function<void()> action);
 
     // Handlers.
@@ -131,4 +137,5 @@ private:
     int m_filterInForce = 0; // the bottom strip's tab whose filter the list shows
     QHash<int, std::function<void()>> m_itemActions;
     std::function<void()> m_groupModeAction;
+    DailyList* m_daily = nullptr;
 };

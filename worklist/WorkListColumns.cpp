@@ -146,12 +146,23 @@ QModelIndex WorkListGridModel::mapFromSource(const QModelIndex& sourceIndex) con
     return column < 0 ? QModelIndex() : createIndex(sourceIndex.row(), column);
 }
 
+duemarks::Mark WorkListGridModel::markOf(int row) const
+{
+    const auto* list = qobject_cast<const WorkListModel*>(sourceModel());
+    if (!list || row < 0 || row >= list->rowCount())
+        return duemarks::Mark::None;
+    return duemarks::markOf(list->value(row, QStringLiteral("NextLvlDate")).toString(),
+                            list->value(row, QStringLiteral("POutDate")).toString(), m_days);
+}
+
 QVariant WorkListGridModel::data(const QModelIndex& index, int role) const
 {
     if (role == Qt::BackgroundRole) {
         const QColor colour = worklist::columnBackground(index.column());
         return colour.isValid() ? QVariant(colour) : QVariant();
     }
+    if (role == Qt::ForegroundRole)
+        return markOf(index.row()) == duemarks::Mark::Closed ? QVariant(QColor(110, 110, 110)) : QVariant();
     return QIdentityProxyModel::data(index, role);
 }
 
@@ -165,6 +176,20 @@ QVariant WorkListGridModel::headerData(int section, Qt::Orientation orientation,
                                            ? Qt::Alignment(Qt::AlignCenter)
                                            : Qt::AlignLeading | Qt::AlignVCenter);
         return QVariant();
+    }
+    if (orientation == Qt::Vertical) {
+        switch (role) {
+        case Qt::DisplayRole:
+            return duemarks::symbol(markOf(section));
+        case Qt::BackgroundRole: {
+            const QColor colour = duemarks::colour(markOf(section));
+            return colour.isValid() ? QVariant(colour) : QVariant();
+        }
+        case Qt::ToolTipRole:
+            return duemarks::caption(markOf(section));
+        default:
+            return QVariant();
+        }
     }
     return QIdentityProxyModel::headerData(section, orientation, role);
 }

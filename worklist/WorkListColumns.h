@@ -1,5 +1,7 @@
 #pragma once
 
+#include "worklist/DueMarks.h"
+
 #include <QColor>
 #include <QIdentityProxyModel>
 #include <QList>
@@ -32,7 +34,8 @@ bool isTitleCentred(int column);
 } // namespace worklist
 
 // The work list as the grid shows it: the view's columns rearranged into the grid's order, with
-// their titles, title alignment and background colours. Rows are the source's rows.
+// their titles, title alignment and background colours. Rows are the source's rows; a row's
+// title is its due mark, and a closed enrolment's values are muted.
 class WorkListGridModel final : public QIdentityProxyModel
 {
     Q_OBJECT
@@ -54,9 +57,14 @@ public:
     // The source column of a grid column; -1 when the view lacks the field.
     int sourceColumn(int column) const;
 
+    // The days the marks are seen from; without them only closed rows are marked.
+    void setDueDays(const duemarks::Days& days) { m_days = days; }
+    duemarks::Mark markOf(int row) const;
+
 private:
     void mapColumns();
 
     QList<int> m_sourceColumns; // grid column -> source column
     QList<int> m_gridColumns;   // source column -> grid column
+    duemarks::Days m_days;
 };

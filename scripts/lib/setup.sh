@@ -10,6 +10,8 @@ PACKAGES=(
     sqlite3               # the staging test looks into the demo farm with it
     fonts-noto-core       # Arabic-script glyphs where Tahoma is missing
     qt6-translations-l10n # Qt's own words (standard dialogs and buttons) in Persian
+    qt6-charts-dev        # the work list's chart of the coming days
+    poppler-utils         # tests read back the printed list's PDF (pdftotext, pdftoppm)
 )
 
 # ensure_packages [package...]: the given packages, or PACKAGES when none are given.
