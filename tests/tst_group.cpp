@@ -456,6 +456,9 @@ void TestGroup::killedRun()
     // The program here stays idle on the farm while the child runs.
     const QString folder = paths::programFolder();
     const QString journal = m_run.farmFile() + QStringLiteral("-journal");
+    // A farm in write-ahead logging keeps its log while any program has it open: the run
+    // writes its next batch there.
+    const QString log = m_run.farmFile() + QStringLiteral("-wal");
 
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -465,13 +468,15 @@ void TestGroup::killedRun()
     QVERIFY2(child.waitForReadyRead(60000), "the run wrote nothing");
     QElapsedTimer waiting;
     waiting.start();
-    while (!QFile::exists(journal) && waiting.elapsed() < 20000 && child.state() == QProcess::Running)
+    while (!QFile::exists(journal) && !QFile::exists(log) && waiting.elapsed() < 20000 &&
+           child.state() == QProcess::Running)
         QThread::usleep(200);
     ::kill(pid_t(child.processId()), SIGKILL);
     QVERIFY(child.waitForFinished(10000));
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
-    // The killed run's journal is rolled back by the next reader.
+    // The killed run's journal is rolled back by the next reader (its uncommitted log frames are
+    // not read).
     QSqlQuery query(m_run.db());
     QVERIFY(query.exec(QStringLiteral("SELECT ") + kWritten +
                        QStringLiteral(" FROM P_Work WHERE ProID > 630 OR ProID BETWEEN 301 AND 330")));
