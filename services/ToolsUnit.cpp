@@ -183,6 +183,15 @@ QString TTools::defaultsFile(const QString& name)
     return paths::programFolder() + QStringLiteral("ini/") + name + QStringLiteral(".Ini");
 }
 
+bool TTools::readDefaults(const QString& path, QStringList* lines)
+{
+    QString error;
+    if (textfile::readLines(path, lines, &error))
+        return true;
+    ShowExceptMsg(QDir::toNativeSeparators(path), error);
+    return false;
+}
+
 bool TTools::LoadDefField(fielddefaults::Row& row, const QString& name)
 {
     const QString path = defaultsFile(name);
@@ -204,11 +213,8 @@ bool TTools::LoadDefField(fielddefaults::Row& row, const QString& name)
         return true;
     }
     QStringList lines;
-    QString error;
-    if (!textfile::readLines(path, &lines, &error)) {
-        ShowExceptMsg(QDir::toNativeSeparators(path), error);
+    if (!readDefaults(path, &lines))
         return false;
-    }
     const QList<fielddefaults::Refused> refused = fielddefaults::load(lines, row);
     if (refused.isEmpty())
         return true;
@@ -227,11 +233,9 @@ bool TTools::SaveDefField(const fielddefaults::Row& row, const QString& name)
     if (!QFileInfo::exists(path))
         return true;
     QStringList lines;
-    QString error;
-    if (!textfile::readLines(path, &lines, &error)) {
-        ShowExceptMsg(QDir::toNativeSeparators(path), error);
+    if (!readDefaults(path, &lines))
         return false;
-    }
+    QString error;
     if (!textfile::writeLines(path, fielddefaults::save(lines, row), &error)) {
         ShowWriteError(path, error);
         return false;

@@ -120,6 +120,8 @@ public:
 
 private:
     void fitWaitBox(QWidget* box) const;
+    // The defaults file's lines; a file that cannot be read is told with the system's reason.
+    bool readDefaults(const QString& path, QStringList* lines);
     // The failed statement's row on the board, with the engine's reason in a row of its own.
     void postFailure(const QString& key, const QString& statement, const QString& reason);
 
