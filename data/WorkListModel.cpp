@@ -221,6 +221,10 @@ int WorkListModel::totalCount()
 
 void WorkListModel::dropPages()
 {
+    // Nothing read since the last drop: the views were told then, and a batch of written rows
+    // tells them once.
+    if (m_pages.isEmpty())
+        return;
     m_pages.clear();
     if (m_count > 0)
         emit dataChanged(index(0, 0), index(m_count - 1, columnCount() - 1));

@@ -44,6 +44,9 @@ constexpr int kCountLabelWidth = 281;
 constexpr int kScreenMargin = 40;
 // In a fast burst of rows the board is redrawn at most this often (25 times a second).
 constexpr qint64 kPaintIntervalMs = 40;
+// Between paints, the keys and clicks waiting are served at most this often: a pass over the
+// events lays the list out again, which costs more than a row, and a few milliseconds are not felt.
+constexpr qint64 kEventIntervalMs = 5;
 
 const QColor kListBackground(0xFF, 0xFF, 0xE6);
 const QColor kTitleRowBackground(0xD9, 0xFF, 0xD9);
@@ -396,15 +399,19 @@ void TMessageBoardForm::keyReleaseEvent(QKeyEvent* event)
 
 void TMessageBoardForm::processPendingEvents()
 {
-    // Keys and clicks are served after every row, so Enter and Esc work during a long run. Painting
+    // Keys and clicks are served as the rows come, so Enter and Esc work during a long run. Painting
     // the board takes milliseconds and a row microseconds, so within a fast burst the paint is held
     // back until kPaintIntervalMs have passed since the last one; the rows, the count and the busy
     // strip are up to date all the same, and the next paint shows them.
     if (!m_sincePaint.isValid() || m_sincePaint.hasExpired(kPaintIntervalMs)) {
         m_sincePaint.start();
+        m_sinceEvents.start();
         QCoreApplication::processEvents();
         return;
     }
+    if (m_sinceEvents.isValid() && !m_sinceEvents.hasExpired(kEventIntervalMs))
+        return;
+    m_sinceEvents.start();
     m_holdPaintAtLevel = QThread::currentThread()->loopLevel();
     QCoreApplication::processEvents();
     m_holdPaintAtLevel = -1;

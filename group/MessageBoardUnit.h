@@ -101,6 +101,7 @@ private:
     QPushButton* m_back = nullptr;
     QPushButton* m_save = nullptr;
     QElapsedTimer m_sincePaint;
+    QElapsedTimer m_sinceEvents;
     int m_holdPaintAtLevel = -1; // event loop level at which paint requests are held, or -1
     bool m_paintHeld = false;
 };

@@ -169,8 +169,8 @@ void DailyList::bind(WorkListModel* list, WorkListGridModel* grid)
         m_grid->setDueDays(days());
         scheduleCount();
     });
-    // A change read again in place may have moved a due date.
-    connect(list, &QAbstractItemModel::dataChanged, this, &DailyList::scheduleCount);
+    // Rows read again in place during a group run are counted with the run's closing reading: a
+    // count of the whole list after every batch would cost the run more than its writes.
     scheduleCount();
 }
 
