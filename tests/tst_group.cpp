@@ -10,10 +10,13 @@
 #include "services/Dialogs.h"
 #include "services/Paths.h"
 #include "services/SideBar.h"
+#include "services/ToolsUnit.h"
 #include "tests/EnrolmentProgram.h"
 #include "tests/FarmFixture.h"
 #include "tests/TestSupport.h"
 #include "tests/Typing.h"
+#include "worklist/DailyList.h"
+#include "worklist/DueMarks.h"
 #include "worklist/MainUnit.h"
 
 #include <QCheckBox>
@@ -300,6 +303,12 @@ void TestGroup::exitTwoCows()
     for (const qint64 key : {306, 307})
         QCOMPARE(m_run.columns(key, QStringLiteral("PCurLevel, POutDate, POutResone")),
                  QStringLiteral("PCurLevel=1|POutDate=1405/09/10|POutResone=فروش"));
+    // The due counts are those of the list the run ends with, not of one read during it.
+    const duemarks::Days days = duemarks::daysFrom(TTools::instance()->FarsiToday());
+    const QString counts = QStringLiteral("SELECT %1 FROM P_vWork WHERE %2")
+                               .arg(duemarks::countColumns(days, sqltext::TextLiterals::Plain),
+                                    duemarks::countedRows(days, sqltext::TextLiterals::Plain));
+    QTRY_COMPARE(mainForm()->dailyList()->count(duemarks::Mark::Overdue), m_run.value(counts).toInt());
 }
 
 void TestGroup::emptyList_data()

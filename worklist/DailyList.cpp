@@ -1,6 +1,7 @@
 #include "worklist/DailyList.h"
 
 #include "data/DataUnit.h"
+#include "data/Enrolments.h"
 #include "data/WorkListModel.h"
 #include "services/Dialogs.h"
 #include "services/SideBar.h"
@@ -26,6 +27,9 @@
 namespace {
 
 using duemarks::Mark;
+
+// While a group run goes on, the counts look again this often whether it is over.
+constexpr int kRunRecheckMs = 100;
 
 // Beyond this many rows the printed list is asked for first.
 constexpr int kManyPrintedRows = 2000;
@@ -212,6 +216,15 @@ void DailyList::scheduleCount()
 
 void DailyList::countNow()
 {
+    // A group run reads the list again as it goes; its rows are counted once it is over.
+    const TDm* dm = TDm::instance();
+    if (dm && dm->TP_Work() && dm->TP_Work()->inRun()) {
+        QTimer::singleShot(kRunRecheckMs, this, [this] {
+            if (m_countPending)
+                countNow();
+        });
+        return;
+    }
     m_countPending = false;
     if (!m_list)
         return;
