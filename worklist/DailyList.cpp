@@ -3,6 +3,7 @@
 #include "data/DataUnit.h"
 #include "data/Enrolments.h"
 #include "data/WorkListModel.h"
+#include "services/BoxStack.h"
 #include "services/Dialogs.h"
 #include "services/SideBar.h"
 #include "services/ToolsUnit.h"
@@ -354,12 +355,12 @@ void DailyList::printPreview()
     if (!doc)
         return;
     QPrinter printer(QPrinter::HighResolution);
-    listexport::preparePrinter(&printer);
+    listexport::preparePage(&printer);
     QPrintPreviewDialog preview(&printer, m_form);
     preview.setObjectName(QStringLiteral("PrintPreview"));
     preview.setLayoutDirection(Qt::RightToLeft);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&doc](QPrinter* target) { doc->print(target); });
-    preview.exec();
+    boxstack::exec(preview);
 }
 
 bool DailyList::savePdf()
@@ -411,7 +412,7 @@ void DailyList::openChart()
     }
     const listexport::Heading shown = heading();
     DueChartDialog chart(bars, shown.farm + QStringLiteral(" - ") + shown.today, m_form);
-    if (chart.exec() != QDialog::Accepted || chart.chosen() < 0 || chart.chosen() >= bars.size())
+    if (boxstack::exec(chart) != QDialog::Accepted || chart.chosen() < 0 || chart.chosen() >= bars.size())
         return;
     const duechart::Bar& bar = bars.at(chart.chosen());
     showAmongShown(bar.condition, bar.day.isEmpty() ? duemarks::caption(duemarks::Mark::Overdue) : bar.day);

@@ -1,18 +1,20 @@
 #include "worklist/ListExport.h"
 
 #include "data/WorkListModel.h"
+#include "services/TextFile.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
-#include <QPrinter>
+#include <QPagedPaintDevice>
+#include <QPdfWriter>
 #include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTemporaryFile>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
@@ -238,46 +240,29 @@ std::unique_ptr<QTextDocument> document(const WorkListModel& list, const QList<C
     return doc;
 }
 
-void preparePrinter(QPrinter* printer)
+void preparePage(QPagedPaintDevice* device)
 {
-    printer->setPageSize(QPageSize(QPageSize::A4));
-    printer->setPageOrientation(QPageLayout::Landscape);
-    printer->setPageMargins(QMarginsF(8, 8, 8, 8), QPageLayout::Millimeter);
+    device->setPageSize(QPageSize(QPageSize::A4));
+    device->setPageOrientation(QPageLayout::Landscape);
+    device->setPageMargins(QMarginsF(8, 8, 8, 8), QPageLayout::Millimeter);
 }
 
 bool writePdf(QTextDocument* doc, const QString& path, QString* error)
 {
-    // The printer writes in place: the file is made beside the chosen one and moved there whole.
-    const QFileInfo target(path);
-    QTemporaryFile part(target.absoluteDir().filePath(QStringLiteral("XXXXXX.part")));
-    if (!part.open()) {
-        *error = part.errorString();
-        return false;
-    }
-    part.close();
+    // Laid out in memory and written whole, as every file of the program is.
+    QByteArray bytes;
     {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(part.fileName());
-        preparePrinter(&printer);
-        doc->print(&printer);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter pdf(&buffer);
+        preparePage(&pdf);
+        doc->print(&pdf);
     }
-    QFile written(part.fileName());
-    if (written.size() == 0) {
+    if (bytes.isEmpty()) {
         *error = QStringLiteral("فايل PDF ساخته نشد");
         return false;
     }
-    QFile old(path);
-    if (old.exists() && !old.remove()) {
-        *error = old.errorString();
-        return false;
-    }
-    if (!written.rename(path)) {
-        *error = written.errorString();
-        return false;
-    }
-    part.setAutoRemove(false);
-    return true;
+    return textfile::writeBytes(path, bytes, error);
 }
 
 } // namespace listexport

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-class QPrinter;
+class QPagedPaintDevice;
 class QSqlDatabase;
 class QTextDocument;
 class WorkListModel;
@@ -53,8 +53,8 @@ bool writeCsv(const WorkListModel& list, const QList<Column>& columns, const QSt
 std::unique_ptr<QTextDocument> document(const WorkListModel& list, const QList<Column>& columns,
                                         const Heading& heading, const duemarks::Days& days, QString* error);
 
-// A printer set for the list: landscape A4.
-void preparePrinter(QPrinter* printer);
+// A printer's or PDF file's page set for the list: landscape A4.
+void preparePage(QPagedPaintDevice* device);
 // Writes the document as a PDF file; it appears whole or not at all. False with the reason.
 bool writePdf(QTextDocument* doc, const QString& path, QString* error);
 
