@@ -1,8 +1,10 @@
 #pragma once
 
-#include <QString>
+#include "data/Enrolments.h"
 
-class Enrolments;
+#include <QString>
+#include <QStringList>
+
 class TSel1CowForm;
 class TTools;
 
@@ -12,6 +14,11 @@ class TTools;
 // dialog is cancelled. A store that is refused or fails is told, leaves nothing of that cow
 // behind and ends the loop.
 namespace entryloop {
+
+// The doctors' list that the dialog offers; false when it cannot be had (the comment lists say why).
+bool doctors(TTools& tools, QStringList* names);
+// The enrolment the dialog accepted, stored through the enrolment unit.
+Enrolments::Result store(const TSel1CowForm& dialog, Enrolments& enrolments);
 
 // The key of the last enrolment stored; 0 when none was.
 qint64 run(TSel1CowForm& dialog, Enrolments& enrolments, TTools& tools, const QString& proName);

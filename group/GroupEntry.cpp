@@ -1,9 +1,11 @@
 #include "group/GroupEntry.h"
 
 #include "cowops/CowDialog.h"
+#include "cowops/EntryLoop.h"
 #include "cowops/Sel1CowUnit.h"
 #include "data/Enrolments.h"
 #include "services/ToolsUnit.h"
+#include "worklist/TabFilter.h"
 
 #include <QDialog>
 #include <QSqlField>
@@ -59,9 +61,9 @@ Outcome run(TSel1CowForm& dialog, Enrolments& enrolments, TTools& tools, const Q
     for (const QString& body : bodies) {
         fielddefaults::Row row = newEnrolmentRow(table);
         QStringList protocols;
-        tools.DoSqlForCreateList(QStringLiteral("Select DisTinct ProName From [P_ProtocolDesign]"), protocols);
+        tools.DoSqlForCreateList(tabfilter::protocolNamesStatement(), protocols);
         QStringList doctors;
-        if (!tools.Cow_FillWithFirstComments(QStringLiteral("دكتر"), doctors))
+        if (!entryloop::doctors(tools, &doctors))
             return outcome;
         dialog.prepare(QString(), doctors, body, protocols);
         tools.LoadDefField(row, defaultsName());
@@ -77,8 +79,7 @@ Outcome run(TSel1CowForm& dialog, Enrolments& enrolments, TTools& tools, const Q
         row.setValue(kDoctor, dialog.doctor());
         tools.SaveDefField(row, defaultsName());
 
-        const Enrolments::Result result =
-            enrolments.enter(dialog.proName(), dialog.serial(), dialog.level(), dialog.inDate(), dialog.doctor());
+        const Enrolments::Result result = entryloop::store(dialog, enrolments);
         if (result.ok()) {
             ++outcome.entered;
             outcome.last = result.proId;
