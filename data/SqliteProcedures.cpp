@@ -3,6 +3,7 @@
 #include "calendar/Clock.h"
 #include "calendar/SolarDate.h"
 #include "data/SolarArithmetic.h"
+#include "services/SqlWrite.h"
 
 #include <QHash>
 #include <QSqlDriver>
@@ -160,16 +161,6 @@ void solarToday(sqlite3_context* context, int, sqlite3_value**)
     sqlite3_result_text(context, text.constData(), int(text.size()), SQLITE_TRANSIENT);
 }
 
-sqlite3* sqliteHandle(const QSqlDatabase& db)
-{
-    if (!db.isOpen() || !db.driver())
-        return nullptr;
-    QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3**>(handle.data());
-}
-
 // The next level is the design row of PCurLevel + 1: a protocol whose levels skip a number ends
 // at the level before the gap. Both look-ups go through the unique key on (ProName, PLevel).
 const char kNextLevelDate[] = "COALESCE(solar_add_days(StartCurActDate,"
@@ -186,7 +177,7 @@ const char kDaysInTreatment[] =
 
 bool registerSolarFunctions(QSqlDatabase db, QString* error)
 {
-    sqlite3* handle = sqliteHandle(db);
+    sqlite3* handle = sqlwrite::sqliteHandle(db);
     if (!handle) {
         setError(error, QStringLiteral("solar functions need an open SQLite connection"));
         return false;

@@ -12,21 +12,23 @@ namespace {
 
 bool isSqlite(const QSqlDatabase& db) { return db.driverName() == QLatin1String("QSQLITE"); }
 
-sqlite3* handleOf(const QSqlDatabase& db)
+} // namespace
+
+sqlite3* sqliteHandle(const QSqlDatabase& db)
 {
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         return nullptr;
     return *static_cast<sqlite3* const*>(handle.constData());
 }
 
-} // namespace
-
 bool fileInPlace(const QSqlDatabase& db, QString* error)
 {
     if (!isSqlite(db))
         return true;
-    sqlite3* handle = handleOf(db);
+    sqlite3* handle = sqliteHandle(db);
     if (!handle)
         return true;
     int moved = 0;

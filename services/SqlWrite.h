@@ -3,8 +3,13 @@
 #include <QSqlDatabase>
 #include <QString>
 
+struct sqlite3;
+
 // How a write to the farm database begins.
 namespace sqlwrite {
+
+// The SQLite engine's own handle of an open connection; null for another engine.
+sqlite3* sqliteHandle(const QSqlDatabase& db);
 
 // Begins a write transaction; false with the reason when it cannot. On SQLite the file must still
 // be where it was opened: a file or folder removed while the program runs still takes writes
