@@ -13,11 +13,16 @@ namespace {
 const QString kKeyField = QStringLiteral("ProID");
 
 // The work list reads its rows by their key: a view without it (or no view at all) cannot be shown.
+// "Column ... not found in ...", with the engine's reason where it gave one.
+QSqlError columnMissing(const QString& column, const QString& view, const QString& engineReason = QString())
+{
+    return QSqlError(QStringLiteral("ستون ") + column + QStringLiteral(" در ") + view + QStringLiteral(" پيدا نشد"),
+                     engineReason, QSqlError::StatementError);
+}
+
 QSqlError keyMissing(const QString& view, const QString& engineReason)
 {
-    return QSqlError(QStringLiteral("ستون ") + kKeyField + QStringLiteral(" در ") + view +
-                         QStringLiteral(" پيدا نشد"),
-                     engineReason, QSqlError::StatementError);
+    return columnMissing(kKeyField, view, engineReason);
 }
 
 // Pages kept in memory; beyond this the pages away from the one asked for are dropped.
@@ -84,9 +89,7 @@ bool WorkListModel::setSort(const QString& column, Qt::SortOrder order)
 {
     const int col = column.isEmpty() ? -1 : fieldIndex(column);
     if (!column.isEmpty() && col < 0) {
-        m_lastError = QSqlError(QStringLiteral("ستون ") + column + QStringLiteral(" در ") + m_table +
-                                    QStringLiteral(" پيدا نشد"),
-                                QString(), QSqlError::StatementError);
+        m_lastError = columnMissing(column, m_table);
         return false;
     }
     m_sortColumn = col;
@@ -458,7 +461,7 @@ bool WorkListModel::readAll(const QStringList& columns, const std::function<void
     for (const QString& column : columns) {
         const int col = fieldIndex(column);
         if (col < 0) {
-            *error = QStringLiteral("ستون ") + column + QStringLiteral(" در ") + m_table + QStringLiteral(" پيدا نشد");
+            *error = columnMissing(column, m_table).text();
             return false;
         }
         fields.append(fieldName(col));
