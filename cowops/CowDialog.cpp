@@ -6,6 +6,7 @@
 #include "services/ToolsUnit.h"
 #include "services/WindowLook.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -113,6 +114,44 @@ void fillChoices(QComboBox* box, const QStringList& items)
     box->setEditText(QString());
 }
 
+namespace {
+
+const char kMessageLine[] = "MessageLine";
+const char kClearsLine[] = "clearsMessageLine";
+
+// The line inside the dialog that repeats the title's message, below the fields: the title is
+// cut by a narrow window's frame and not shown at all without a window manager. Made at the
+// first message, as wide as the dialog then is.
+QLabel* messageLine(QDialog* dialog)
+{
+    if (auto* line = dialog->findChild<QLabel*>(QLatin1String(kMessageLine), Qt::FindDirectChildrenOnly))
+        return line;
+    auto* layout = qobject_cast<QBoxLayout*>(dialog->layout());
+    if (!layout)
+        return nullptr;
+    const QMargins margins = layout->contentsMargins();
+    auto* line = new QLabel(dialog);
+    line->setObjectName(QLatin1String(kMessageLine));
+    line->setTextFormat(Qt::PlainText);
+    line->setWordWrap(true);
+    line->setFixedWidth(layout->sizeHint().width() - margins.left() - margins.right());
+    line->setStyleSheet(QStringLiteral("color: #b00000;"));
+    line->hide();
+    layout->insertWidget(1, line); // after the fields, before the buttons
+    return line;
+}
+
+void setMessageLine(QDialog* dialog, const QString& text)
+{
+    QLabel* line = messageLine(dialog);
+    if (!line)
+        return;
+    line->setText(text);
+    line->setVisible(!text.isEmpty());
+}
+
+} // namespace
+
 void showEMsg(QDialog* dialog, const QString& message, QLineEdit* field)
 {
     if (field->isVisible()) {
@@ -120,12 +159,25 @@ void showEMsg(QDialog* dialog, const QString& message, QLineEdit* field)
         field->selectAll();
     }
     if (!TTools::IsBlank(message)) {
-        dialog->setWindowTitle(message + QStringLiteral(" : ") + field->text());
+        const QString shown = message + QStringLiteral(" : ") + field->text();
+        dialog->setWindowTitle(shown);
+        setMessageLine(dialog, shown);
+        // Editing the field clears the line; the title stays until the next message.
+        if (!field->property(kClearsLine).toBool()) {
+            field->setProperty(kClearsLine, true);
+            QObject::connect(field, &QLineEdit::textEdited, dialog, [dialog] { setMessageLine(dialog, QString()); });
+        }
         platform::beep();
     } else {
-        dialog->setWindowTitle(QString());
+        clearMessage(dialog);
     }
     dialog->repaint();
+}
+
+void clearMessage(QDialog* dialog)
+{
+    dialog->setWindowTitle(QString());
+    setMessageLine(dialog, QString());
 }
 
 Enrolments* enrolments() { return TDm::instance() ? TDm::instance()->TP_Work() : nullptr; }

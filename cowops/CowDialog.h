@@ -54,9 +54,12 @@ void setTabChain(const QList<QWidget*>& controls);
 void fillChoices(QComboBox* box, const QStringList& items);
 
 // The message line: the field takes the focus with its whole text selected; a message that is
-// not blank becomes the title with " : " and the field's text after it, with a beep; a blank one
-// empties the title. The window is repainted at once.
+// not blank becomes the title with " : " and the field's text after it, with a beep, and the same
+// text is shown wrapped in a line inside the dialog until the field is edited; a blank one
+// empties the title and the line. The window is repainted at once.
 void showEMsg(QDialog* dialog, const QString& message, QLineEdit* field);
+// No message: the title and the line inside empty.
+void clearMessage(QDialog* dialog);
 
 // The data module's enrolment unit; null before the data module exists.
 Enrolments* enrolments();

@@ -139,7 +139,7 @@ void OpenEnrolmentForm::FormShow()
 {
     m_body->clear();
     withdraw();
-    setWindowTitle(QString());
+    cowdialog::clearMessage(this);
     m_body->setFocus(Qt::OtherFocusReason);
 }
 

@@ -102,7 +102,7 @@ void TSel1CowForm::prepare(const QString& proName, const QStringList& doctors, c
     m_body->setText(body);
     withdrawBody();
     withdrawLevel();
-    setWindowTitle(QString());
+    cowdialog::clearMessage(this);
 }
 
 void TSel1CowForm::presetFields(const QString& proName, const QString& level, const QString& inDate,

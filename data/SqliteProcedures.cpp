@@ -261,6 +261,9 @@ QString changedEnrolments()
 bool computeDis(QSqlDatabase db, const QString& today, QString* error)
 {
     // One unit of work, inside the caller's transaction or on its own: nothing is computed half.
+    // On its own it is a write that no transaction's start has checked.
+    if (sqlite3* handle = sqlwrite::sqliteHandle(db); handle && sqlite3_get_autocommit(handle) && !sqlwrite::mayWrite(db, error))
+        return false;
     QSqlQuery query(db);
     if (!exec(query, QStringLiteral("SAVEPOINT computedis"), today, error))
         return false;

@@ -1,7 +1,9 @@
 #include "services/Dialogs.h"
 
 #include "services/BoxStack.h"
+#include "services/SaveDialog.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QQueue>
@@ -124,7 +126,9 @@ QString Dialogs::saveFileName(QWidget* parent, const QString& caption, const QSt
 {
     if (!g_scripted) {
         record(Kind::SaveFile, caption, proposed);
-        QFileDialog dialog(parent, caption, proposed, filter);
+        // Created in the root folder: the proposed one is listed once the list reads names only.
+        QFileDialog dialog(parent, caption, QDir::rootPath(), filter);
+        savedialog::prepare(dialog, proposed);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         if (boxstack::exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -1,6 +1,8 @@
 #include "services/SideBar.h"
 
+#include <QKeySequence>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -16,6 +18,13 @@ QString shownText(const QString& caption)
 
 const char kCaptionProperty[] = "sideBarCaption";
 
+// The keys of the captioned items in the bar's order: Alt+1 to Alt+9, then Alt+0.
+constexpr int kKeyedItems = 10;
+QKeySequence itemKey(int ordinal)
+{
+    return QKeySequence(Qt::ALT | Qt::Key(Qt::Key_0 + (ordinal + 1) % kKeyedItems));
+}
+
 } // namespace
 
 SideBar::SideBar(QWidget* parent) : QWidget(parent)
@@ -28,7 +37,7 @@ SideBar::SideBar(QWidget* parent) : QWidget(parent)
         "QPushButton { border: none; background: transparent; padding: 4px 6px; color: #1c3f94; }"
         "QPushButton:hover { text-decoration: underline; }"
         "QPushButton:disabled { color: #9a9a9a; }"
-        "QPushButton:focus { outline: none; }"));
+        "QPushButton:focus { outline: none; text-decoration: underline; background: rgba(28, 63, 148, 40); }"));
 }
 
 int SideBar::addItem(const QString& caption, bool enabled)
@@ -39,12 +48,22 @@ int SideBar::addItem(const QString& caption, bool enabled)
     item->setProperty(kCaptionProperty, caption);
     item->setFlat(true);
     item->setCursor(Qt::PointingHandCursor);
-    item->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches the items (a click leaves the focus where it was); Space acts on the one that
+    // has it.
+    item->setFocusPolicy(Qt::TabFocus);
     item->setEnabled(enabled);
     item->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(item, &QPushButton::clicked, this, [this, index] { emit itemClicked(index); });
     m_layout->addWidget(item);
     m_items.append(item);
+    if (!caption.trimmed().isEmpty() && m_keyed < kKeyedItems) {
+        // The key works wherever the focus is in the bar's window, as the click does.
+        const QKeySequence key = itemKey(m_keyed++);
+        auto* shortcut = new QShortcut(key, item);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, index] { click(index); });
+        item->setToolTip(key.toString(QKeySequence::NativeText));
+    }
     return index;
 }
 

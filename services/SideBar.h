@@ -14,7 +14,8 @@ class SideBar : public QWidget
 public:
     explicit SideBar(QWidget* parent = nullptr);
 
-    // Adds an item; returns its index.
+    // Adds an item; returns its index. The first ten items with a caption get the keys Alt+1 to
+    // Alt+9 and Alt+0 in that order, named in their tooltips; Tab reaches every item.
     int addItem(const QString& caption, bool enabled = true);
     int count() const;
     QString caption(int index) const;
@@ -32,4 +33,5 @@ signals:
 private:
     QVBoxLayout* m_layout = nullptr;
     QList<class QPushButton*> m_items;
+    int m_keyed = 0; // the items that have a key
 };

@@ -46,6 +46,7 @@ const Sign kSigns[] = {
     {Fault::Gone, "unable to open database file"},
     {Fault::Gone, "disk i/o error"},
     {Fault::Gone, "the database file was removed or moved"}, // sqlwrite::fileInPlace
+    {Fault::Detached, "the database file is no longer held by this program"}, // sqlwrite::farmHeld
     {Fault::Gone, "database file not found"},                 // the SQLite engine's open
     {Fault::Full, "database or disk is full"},
     {Fault::Damaged, "database disk image is malformed"},
@@ -96,6 +97,8 @@ QString faultMessage(Fault fault)
         return QStringLiteral("بانك اطلاعاتي در اختيار برنامه ديگري بود و آزاد نشد و چيزي ذخيره نشد . چند لحظه بعد دوباره سعي كنيد");
     case Fault::Gone:
         return QStringLiteral("بانك اطلاعاتي در دسترس نيست (فايل يا پوشه آن حذف و يا جابجا شده و يا ارتباط با سرور قطع است) و چيزي ذخيره نشد . برنامه را ببنديد و پس از رفع مشكل دوباره باز كنيد");
+    case Fault::Detached:
+        return QStringLiteral("اين برنامه ديگر فايل بانك اطلاعاتي را در دست ندارد (فايل عوض شده و يا قفل آن آزاد شده است) و چيزي ذخيره نشد . تا تغييري از دست نرفته است برنامه را ببنديد و دوباره باز كنيد");
     case Fault::Full:
         return QStringLiteral("جاي خالي ديسك و يا بانك اطلاعاتي تمام شده است و چيزي ذخيره نشد . جا باز كنيد و دوباره سعي كنيد");
     case Fault::Damaged:

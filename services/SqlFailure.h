@@ -24,7 +24,8 @@ enum class Fault
     Busy,    // another program held the database: locked past the wait, chosen as deadlock victim
     Gone,    // the file or its folder removed or moved, the server unreachable or the link lost
     Full,    // no room: the disk, the file's page limit, the server's data or log file
-    Damaged  // the file is no database or its pages are broken
+    Damaged, // the file is no database or its pages are broken
+    Detached // the program no longer holds the file it opened (replaced, or its lock dropped)
 };
 
 // The fault that an engine's error text tells. SQLite's texts are its fixed English ones;

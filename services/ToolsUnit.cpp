@@ -243,7 +243,7 @@ bool TTools::SaveDefField(const fielddefaults::Row& row, const QString& name)
     return true;
 }
 
-int TTools::AskYesNo(const QString& question)
+int TTools::AskYesNo(const QString& question, int defaultAnswer)
 {
     const QString caption = QStringLiteral("سوال");
     return Dialogs::question(caption, question, [&] {
@@ -251,7 +251,7 @@ int TTools::AskYesNo(const QString& question)
         prepareBox(box, caption, question);
         QPushButton* yes = box.addButton(QStringLiteral("بله"), QMessageBox::YesRole);
         QPushButton* no = box.addButton(QStringLiteral("خير"), QMessageBox::NoRole);
-        box.setDefaultButton(yes);
+        box.setDefaultButton(defaultAnswer == Dialogs::No ? no : yes);
         box.setEscapeButton(no);
         boxstack::exec(box);
         if (box.clickedButton() == yes)

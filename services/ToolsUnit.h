@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/Dialogs.h"
 #include "services/SqlText.h"
 
 #include <QObject>
@@ -48,7 +49,8 @@ public:
     // Boxes.
     void ShowMsg(const QString& message);
     void ShowExceptMsg(const QString& message, const QString& systemMessage);
-    int AskYesNo(const QString& question);
+    // The question with "بله" and "خير"; Enter answers the default one (Dialogs::Yes or No).
+    int AskYesNo(const QString& question, int defaultAnswer = Dialogs::Yes);
     void ShowBoxMessage(const QString& text = QString());
     void ShowBoxClose();
     QWidget* waitBox() const;

@@ -2,14 +2,19 @@
 // named by the test appears (so that both start together), then enters, advances or takes out
 // the cows or enrolments it is given, one request each, as the dialogs do (an advance or exit
 // with the enrolment as it read it before the start). Prints one line per request: the key or serial,
-// the outcome and its message.
+// the outcome and its message. With "read" it is the backup or shell that reads the farm: prints
+// the query's first value, checkpoints the write-ahead log into the database and ends (the last
+// program on a farm deletes the log as it closes).
 //   farm_racer FARMFILE STARTFILE enter|advance|exit KEY_OR_SERIAL...
+//   farm_racer FARMFILE STARTFILE read QUERY
 #include "data/ConnectionSettings.h"
 #include "data/Engine.h"
 #include "data/Enrolments.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTextStream>
 #include <QThread>
 
@@ -31,6 +36,23 @@ int main(int argc, char** argv)
     }
     const QSqlDatabase db = QSqlDatabase::database(name, false);
     engine->shareWithOtherPrograms(db);
+    QTextStream out(stdout);
+    if (operation == QLatin1String("read")) {
+        QSqlQuery query(db);
+        if (!query.exec(args.at(4)) || !query.next()) {
+            QTextStream(stderr) << query.lastError().text() << '\n';
+            return 1;
+        }
+        out << query.value(0).toString() << '\n';
+        query.finish();
+        if (!query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"))) {
+            QTextStream(stderr) << query.lastError().text() << '\n';
+            return 1;
+        }
+        query = QSqlQuery();
+        QSqlDatabase(db).close();
+        return 0;
+    }
     Enrolments unit(db, engine.get(), [] { return QStringLiteral("1405/09/20"); });
 
     // Every enrolment is read before the start, as a dialog shows it before its OK: both
@@ -47,7 +69,6 @@ int main(int argc, char** argv)
         }
     while (!QFile::exists(startFile))
         QThread::usleep(200);
-    QTextStream out(stdout);
     for (qsizetype i = 0; i < items.size(); ++i) {
         Enrolments::Result result;
         if (operation == QLatin1String("enter"))

@@ -569,6 +569,10 @@ void TestCowChange::confirmationWithdrawn()
         pressOk(dialog);
         QVERIFY(dialog->isVisible());
         QCOMPARE(dialog->windowTitle(), kBodyNotConfirmed + QStringLiteral(" : ") + shown);
+        // The same message inside the dialog, until the body is edited.
+        const auto* line = dialog->findChild<QLabel*>(QStringLiteral("MessageLine"));
+        QVERIFY(line && line->isVisible());
+        QCOMPARE(line->text(), dialog->windowTitle());
         QCOMPARE(dialog->focusWidget(), dialog->Edit1());
         QTest::keyClick(dialog->Edit1(), Qt::Key_Escape);
     });

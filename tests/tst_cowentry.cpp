@@ -72,6 +72,12 @@ private slots:
 
 private:
     TSel1CowForm* dialog() const { return m_run.program()->sel1Cow(); }
+    // The message line inside the dialog as the user sees it: empty while hidden.
+    QString messageLine() const
+    {
+        const auto* line = dialog()->findChild<QLabel*>(QStringLiteral("MessageLine"));
+        return line && line->isVisible() ? line->text() : QString();
+    }
     Enrolments* enrolments() const { return m_run.program()->dm()->TP_Work(); }
     QSqlDatabase db() const { return m_run.program()->dm()->OstreloPasturaCon(); }
     QVariant value(const QString& sql) const { return m_run.value(sql); }
@@ -306,6 +312,8 @@ void TestCowEntry::bodyLookup()
         confirmBody(body);
         QCOMPARE(dialog()->Edit1()->text(), shown);
         QCOMPARE(dialog()->windowTitle(), title);
+        // The title's message shows inside the dialog too, where no window frame cuts it.
+        QCOMPARE(messageLine(), title);
         QCOMPARE(dialog()->Label7()->text(), line);
         if (title.isEmpty()) {
             QCOMPARE(focused(), QStringLiteral("DBComboBox1"));
@@ -313,6 +321,9 @@ void TestCowEntry::bodyLookup()
             // The refused body stays selected for the next number.
             QCOMPARE(focused(), QStringLiteral("Edit1"));
             QCOMPARE(dialog()->Edit1()->selectedText(), shown);
+            // Typing the next number clears the line.
+            type(dialog()->Edit1(), QStringLiteral("1"));
+            QCOMPARE(messageLine(), QString());
         }
         pressEscape();
     });
@@ -386,6 +397,7 @@ void TestCowEntry::okRefused()
         pressOk();
         QVERIFY(dialog()->isVisible());
         QCOMPARE(dialog()->windowTitle(), title);
+        QCOMPARE(messageLine(), title);
         QCOMPARE(focused(), focus);
         QCOMPARE(Dialogs::shownTexts(), box.isEmpty() ? QStringList() : QStringList{box});
         if (scenario == QLatin1String("blank doctor"))

@@ -530,7 +530,10 @@ void TestWorkList::keys()
     QVERIFY(Dialogs::shown().isEmpty());
     QVERIFY(!appcontrol::endRequested());
 
+    // Escape asks first (tests/tst_mainkeys); answered yes, the program ends.
+    Dialogs::queueButton(Dialogs::Yes);
     QTest::keyClick(widget, Qt::Key_Escape);
+    QCOMPARE(Dialogs::shown().size(), 1);
     QVERIFY(appcontrol::endRequested());
 }
 

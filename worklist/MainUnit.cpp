@@ -5,6 +5,7 @@
 #include "protocols/ProDefineUnit.h"
 #include "services/AppControl.h"
 #include "services/AppIdentity.h"
+#include "services/Dialogs.h"
 #include "services/LogBoard.h"
 #include "services/Paths.h"
 #include "services/SideBar.h"
@@ -42,6 +43,7 @@ TMainForm* g_instance = nullptr;
 
 const QString kAll = QStringLiteral("همه");
 const QString kNew = QStringLiteral("جديد");
+const QString kLeaveQuestion = QStringLiteral("از برنامه خارج مي شويد ؟");
 constexpr int kLevels = 15;
 constexpr int kAllTab = 0;
 constexpr int kNewTab = 1;
@@ -145,6 +147,8 @@ void TMainForm::buildWindow()
     m_grid = new QTableView(central);
     m_grid->setObjectName(QStringLiteral("CRDBGrid1"));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the list for the next control (the side bar among them); the arrows move in it.
+    m_grid->setTabKeyNavigation(false);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setWordWrap(false);
@@ -537,7 +541,9 @@ bool TMainForm::FormKeyDown(int key)
     };
     switch (key) {
     case Qt::Key_Escape:
-        dxButton2Click();
+        // A second Escape meant for a dialog that has just closed must not end the program.
+        if (TTools::instance()->AskYesNo(kLeaveQuestion, Dialogs::No) == Dialogs::Yes)
+            dxButton2Click();
         return true;
     case Qt::Key_F2:
         selectTab(m_protocols, next(m_protocols));

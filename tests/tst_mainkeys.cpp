@@ -1,0 +1,156 @@
+#include "app/Program.h"
+#include "calendar/Clock.h"
+#include "services/AppControl.h"
+#include "services/Dialogs.h"
+#include "services/SideBar.h"
+#include "tests/EnrolmentProgram.h"
+#include "tests/TestSupport.h"
+#include "worklist/MainUnit.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <QtTest>
+
+namespace {
+const QString kLeaveQuestion = QStringLiteral("از برنامه خارج مي شويد ؟");
+}
+
+// The main window from the keyboard: Escape asks before the program ends, the side bar's items
+// have keys and are reached with Tab. On the enrolment farm of tests/EnrolmentFarm.h.
+class TestMainKeys : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void escapeAsksFirst_data();
+    void escapeAsksFirst();
+    void enterInTheRealQuestionStays();
+    void sideBarItemsHaveKeys();
+    void tabReachesTheSideBar();
+
+private:
+    TMainForm* mainForm() const { return m_run.program()->mainForm(); }
+
+    testsupport::EnrolmentProgram m_run;
+};
+
+void TestMainKeys::initTestCase()
+{
+    testsupport::initGuiTest();
+    appclock::setToday(QDate(2026, 12, 11));
+}
+
+void TestMainKeys::init()
+{
+    testsupport::resetSession();
+    QString error;
+    QVERIFY2(m_run.start(&error), qPrintable(error));
+}
+
+void TestMainKeys::cleanup()
+{
+    Dialogs::setScripted(true);
+    testsupport::closeLeftoverModals();
+    QVERIFY(m_run.stop());
+}
+
+void TestMainKeys::escapeAsksFirst_data()
+{
+    QTest::addColumn<int>("answer"); // 0: the box closed unanswered
+    QTest::addColumn<bool>("ends");
+    QTest::newRow("yes") << Dialogs::Yes << true;
+    QTest::newRow("no") << Dialogs::No << false;
+    QTest::newRow("closed") << 0 << false;
+}
+
+void TestMainKeys::escapeAsksFirst()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, ends);
+    if (answer)
+        Dialogs::queueButton(answer);
+    QTest::keyClick(mainForm()->CRDBGrid1(), Qt::Key_Escape);
+    QCOMPARE(Dialogs::shownTexts(), QStringList{kLeaveQuestion});
+    QCOMPARE(appcontrol::endRequested(), ends);
+}
+
+void TestMainKeys::enterInTheRealQuestionStays()
+{
+    Dialogs::setScripted(false);
+    bool asked = false;
+    QTimer::singleShot(0, this, [&] {
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY((box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())));
+        asked = box->text() == kLeaveQuestion;
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    QTest::keyClick(mainForm()->CRDBGrid1(), Qt::Key_Escape);
+    Dialogs::setScripted(true);
+    QVERIFY(asked);
+    QVERIFY(!appcontrol::endRequested());
+    QVERIFY(mainForm()->isVisible());
+}
+
+void TestMainKeys::sideBarItemsHaveKeys()
+{
+    // The main window's bar: the captioned items in order, each naming its key.
+    SideBar* bar = mainForm()->dxWinXPBar1();
+    int keyed = 0;
+    for (int i = 0; i < bar->count() && keyed < 10; ++i) {
+        const QString tip = bar->itemWidget(i)->toolTip();
+        if (bar->caption(i).trimmed().isEmpty()) {
+            QCOMPARE(tip, QString());
+            continue;
+        }
+        QCOMPARE(tip, QKeySequence(Qt::ALT | Qt::Key(Qt::Key_0 + (++keyed % 10))).toString(QKeySequence::NativeText));
+    }
+    QCOMPARE(keyed, 10);
+
+    // A bar of its own: a blank item has no key, a disabled one does nothing.
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* field = new QLineEdit(&window);
+    layout->addWidget(field);
+    auto* own = new SideBar(&window);
+    layout->addWidget(own);
+    own->addItem(QStringLiteral("a"));
+    own->addItem(QStringLiteral(" "));
+    own->addItem(QStringLiteral("b"));
+    own->addItem(QStringLiteral("c"), false);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QSignalSpy clicked(own, &SideBar::itemClicked);
+    for (const int digit : {1, 2, 3})
+        QTest::keyClick(field, Qt::Key(Qt::Key_0 + digit), Qt::AltModifier);
+    QCOMPARE(clicked.size(), 2);
+    QCOMPARE(clicked.at(0).at(0).toInt(), 0);
+    QCOMPARE(clicked.at(1).at(0).toInt(), 2);
+}
+
+void TestMainKeys::tabReachesTheSideBar()
+{
+    QApplication::setActiveWindow(mainForm());
+    QVERIFY(QTest::qWaitForWindowActive(mainForm()));
+    SideBar* bar = mainForm()->dxWinXPBar1();
+    mainForm()->CRDBGrid1()->setFocus();
+    QWidget* reached = nullptr;
+    for (int i = 0; i < 60 && !reached; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (bar->isAncestorOf(QApplication::focusWidget()))
+            reached = QApplication::focusWidget();
+    }
+    QVERIFY(reached);
+    QVERIFY(reached->property("sideBarCaption").isValid());
+}
+
+QTEST_MAIN(TestMainKeys)
+#include "tst_mainkeys.moc"
