@@ -76,6 +76,18 @@ SolarCalendar::SolarCalendar(QWidget* parent)
         });
     }
 
+    // A month chosen in the title (its menu, its arrows) or a year typed there moves the chosen
+    // day with the page: OK returns the month shown.
+    connect(this, &QCalendarWidget::currentPageChanged, this, [this](int year, int month) {
+        const QCalendar::YearMonthDay chosen = calendar().partsFromDate(selectedDate());
+        if (!chosen.isValid() || (chosen.year == year && chosen.month == month))
+            return;
+        const int days = calendar().daysInMonth(month, year);
+        const QDate date = days > 0 ? calendar().dateFromParts(year, month, qMin(chosen.day, days)) : QDate();
+        if (date.isValid() && date >= minimumDate() && date <= maximumDate())
+            setSelectedDate(date);
+    });
+
     // The title: month and year with the buttons that move between them.
     if (auto* title = findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"))) {
         title->setAutoFillBackground(true);
