@@ -22,6 +22,7 @@ constexpr int kClientHeight = 389;
 constexpr int kCalendarHeight = 361;
 constexpr int kButtonTop = 368;
 constexpr int kOkLeft = 179;
+constexpr int kTodayLeft = 90;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = kClientHeight - kButtonTop;
 
@@ -70,12 +71,19 @@ TDatePickerForm::TDatePickerForm(QWidget* parent)
     m_ok = new QPushButton(QStringLiteral("قبول"), this);
     m_ok->setObjectName(QStringLiteral("dxButton1"));
     m_ok->setGeometry(kBorder + kOkLeft, kBorder + kButtonTop, kButtonWidth, kButtonHeight);
+    // Between them: back to today, the dialog stays open.
+    m_today = new QPushButton(QStringLiteral("امروز"), this);
+    m_today->setObjectName(QStringLiteral("TodayButton"));
+    m_today->setAutoDefault(false);
+    m_today->setGeometry(kBorder + kTodayLeft, kBorder + kButtonTop, kButtonWidth, kButtonHeight);
     m_cancel = new QPushButton(QStringLiteral("انصراف"), this);
     m_cancel->setObjectName(QStringLiteral("dxButton2"));
     m_cancel->setGeometry(kBorder, kBorder + kButtonTop, kButtonWidth, kButtonHeight);
 
     setTabOrder(m_calendar, m_ok);
-    setTabOrder(m_ok, m_cancel);
+    setTabOrder(m_ok, m_today);
+    setTabOrder(m_today, m_cancel);
+    connect(m_today, &QPushButton::clicked, m_calendar, &SolarCalendar::showToday);
     connect(m_ok, &QPushButton::clicked, this, &TDatePickerForm::dxButton1Click);
     connect(m_cancel, &QPushButton::clicked, this, &TDatePickerForm::dxButton2Click);
 }

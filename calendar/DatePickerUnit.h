@@ -11,7 +11,8 @@ class SolarCalendar;
 // keeps its last date between picks. It has no close box and Escape does not close it: it is
 // left through its two buttons.
 //
-// Controls (objectName): TCCalendar1 (the month grid), dxButton1 (OK), dxButton2 (cancel).
+// Controls (objectName): TCCalendar1 (the month grid), dxButton1 (OK), TodayButton (selects today),
+// dxButton2 (cancel).
 class TDatePickerForm final : public QDialog, public DatePicking
 {
     Q_OBJECT
@@ -43,5 +44,6 @@ protected:
 private:
     SolarCalendar* m_calendar = nullptr;
     QPushButton* m_ok = nullptr;
+    QPushButton* m_today = nullptr;
     QPushButton* m_cancel = nullptr;
 };

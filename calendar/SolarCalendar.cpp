@@ -3,7 +3,11 @@
 #include "calendar/Clock.h"
 #include "calendar/SolarDate.h"
 
+#include "text/TypedText.h"
+
 #include <QEvent>
+#include <QKeyEvent>
+#include <QSpinBox>
 #include <QHeaderView>
 #include <QResizeEvent>
 #include <QTableView>
@@ -60,6 +64,30 @@ SolarCalendar::SolarCalendar(QWidget* parent)
         m_grid->viewport()->installEventFilter(this);
     }
 
+    // The year box of the title: Qt reads its text by its own rules (and not in every calendar);
+    // the year typed there is read here once the box closes, and Enter in it applies the year
+    // instead of leaving the dialog.
+    m_yearEdit = findChild<QSpinBox*>(QStringLiteral("qt_calendar_yearedit"));
+    if (m_yearEdit) {
+        m_yearEdit->installEventFilter(this);
+        connect(m_yearEdit, &QSpinBox::editingFinished, this, [this] {
+            if (m_beforeYearEdit.isValid())
+                applyTypedYear();
+        });
+    }
+
+    // A month chosen in the title (its menu, its arrows) or a year typed there moves the chosen
+    // day with the page: OK returns the month shown.
+    connect(this, &QCalendarWidget::currentPageChanged, this, [this](int year, int month) {
+        const QCalendar::YearMonthDay chosen = calendar().partsFromDate(selectedDate());
+        if (!chosen.isValid() || (chosen.year == year && chosen.month == month))
+            return;
+        const int days = calendar().daysInMonth(month, year);
+        const QDate date = days > 0 ? calendar().dateFromParts(year, month, qMin(chosen.day, days)) : QDate();
+        if (date.isValid() && date >= minimumDate() && date <= maximumDate())
+            setSelectedDate(date);
+    });
+
     // The title: month and year with the buttons that move between them.
     if (auto* title = findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"))) {
         title->setAutoFillBackground(true);
@@ -79,6 +107,22 @@ SolarCalendar::SolarCalendar(QWidget* parent)
 
 bool SolarCalendar::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_yearEdit && watched == m_yearEdit) {
+        if (event->type() == QEvent::Show) {
+            m_beforeYearEdit = selectedDate();
+        } else if (event->type() == QEvent::FocusOut) {
+            m_typedYear = m_yearEdit->text();
+        } else if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                // Leaving the box closes it and applies the year, as a click elsewhere does.
+                m_typedYear = m_yearEdit->text();
+                if (m_grid)
+                    m_grid->setFocus(Qt::OtherFocusReason);
+                return true;
+            }
+        }
+    }
     if (m_grid && watched == m_grid->viewport() && event->type() == QEvent::Resize)
         fitGrid(static_cast<QResizeEvent*>(event)->size());
     return QCalendarWidget::eventFilter(watched, event);
@@ -122,6 +166,35 @@ QString SolarCalendar::dateText() const
         .arg(parts.year, 4, 10, QLatin1Char('0'))
         .arg(parts.month, 2, 10, QLatin1Char('0'))
         .arg(parts.day, 2, 10, QLatin1Char('0'));
+}
+
+void SolarCalendar::choose(QDate date)
+{
+    if (!date.isValid() || date < minimumDate() || date > maximumDate())
+        return;
+    setSelectedDate(date);
+    const QCalendar::YearMonthDay parts = calendar().partsFromDate(date);
+    setCurrentPage(parts.year, parts.month);
+}
+
+void SolarCalendar::showToday() { choose(appclock::today()); }
+
+void SolarCalendar::applyTypedYear()
+{
+    if (!m_yearEdit || !m_beforeYearEdit.isValid())
+        return;
+    const QDate before = m_beforeYearEdit;
+    m_beforeYearEdit = QDate();
+    bool ok = false;
+    const int year = typedtext::latinDigits(m_typedYear).trimmed().toInt(&ok);
+    const QCalendar::YearMonthDay parts = calendar().partsFromDate(before);
+    if (!ok || !parts.isValid()) {
+        choose(before);
+        return;
+    }
+    const int days = calendar().daysInMonth(parts.month, year);
+    const QDate date = days > 0 ? calendar().dateFromParts(year, parts.month, qMin(parts.day, days)) : QDate();
+    choose(date.isValid() && date >= minimumDate() && date <= maximumDate() ? date : before);
 }
 
 bool SolarCalendar::isDayOff(QDate date) const

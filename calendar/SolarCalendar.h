@@ -20,6 +20,8 @@ public:
     bool setDateText(const QString& text);
     // The selected day as a complete solar date text; empty when there is none.
     QString dateText() const;
+    // Selects today (appclock) and shows its month.
+    void showToday();
 
     static const QColor kDayOff;
     static const QColor kOtherMonth;
@@ -36,6 +38,16 @@ private:
     // Spreads the grid's columns and rows over its width and height.
     void fitGrid(const QSize& size);
 
+    // Selects the day, shown on its month's page.
+    void choose(QDate date);
+    // When the title's year box closes, the year typed there takes effect: the same month and
+    // day (the month's last day at most) in that year. A text that names no year of the calendar
+    // leaves the date as it was.
+    void applyTypedYear();
+
     class QTableView* m_grid = nullptr;
+    class QSpinBox* m_yearEdit = nullptr;
+    QDate m_beforeYearEdit; // the selected day when the year box opened
+    QString m_typedYear;    // the year box's text as typed, before the box reads it its own way
     QFont m_dayFont;
 };

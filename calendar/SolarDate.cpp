@@ -1,6 +1,7 @@
 #include "calendar/SolarDate.h"
 
-#include "calendar/Digits.h"
+#include "calendar/Clock.h"
+#include "text/TypedText.h"
 
 #include <QCalendar>
 #include <QDate>
@@ -71,7 +72,7 @@ QString trimmed(const QString& text)
         ++from;
     while (to > from && isControlOrBlank(text.at(to - 1)))
         --to;
-    return digits::toLatin(text.mid(from, to - from));
+    return typedtext::latinDigits(text.mid(from, to - from));
 }
 
 Failure check(const QString& text)
@@ -94,18 +95,35 @@ Failure check(const QString& text)
     return Failure::None;
 }
 
+namespace {
+
+int centuryWindowYear(int lastDigits)
+{
+    // Today's solar year, from the program's one clock.
+    const int thisYear = jalali().partsFromDate(appclock::today()).year;
+    // The year ending in those digits from 80 years before this year to 19 years after it.
+    const int first = thisYear - 80;
+    const int candidate = first - (first % 100 + 100) % 100 + lastDigits;
+    return candidate < first ? candidate + 100 : candidate;
+}
+
+} // namespace
+
 QString complete(const QString& typed)
 {
     if (check(typed) != Failure::None)
         return typed;
-    const QString text = digits::toLatin(typed);
+    // Trimmed first: a blank kept after the day would sort "1405/09/5 " after "1405/09/10".
+    const QString text = trimmed(typed);
     const qsizetype first = text.indexOf(u'/');
     const qsizetype second = text.indexOf(u'/', first + 1);
-    const QString year = trimmed(text.left(first));
-    const QString month = trimmed(text.mid(first + 1, second - first - 1));
+    const QString year = text.left(first);
+    const QString month = text.mid(first + 1, second - first - 1);
     const QString day = text.mid(second + 1);
-    return padLeft(year, QStringLiteral("1300"), 4) + u'/' + padLeft(month, QStringLiteral("0"), 2) + u'/' +
-           padLeft(day, QStringLiteral("0"), 2);
+    // One or two digits name a year of the hundred around today; three name one of the 1300s.
+    const QString fullYear = year.size() <= 2 ? QString::number(centuryWindowYear(year.toInt()))
+                                              : padLeft(year, QStringLiteral("1300"), 4);
+    return fullYear + u'/' + padLeft(month, QStringLiteral("0"), 2) + u'/' + padLeft(day, QStringLiteral("0"), 2);
 }
 
 QString fromGregorianText(const QString& gregorian)

@@ -14,7 +14,9 @@ Failure check(const QString& text);
 // The text with characters of codes 0 to 32 removed from both ends, as the messages quote it,
 // and its Persian or Arabic-Indic digits read as 0..9.
 QString trimmed(const QString& text);
-// The completed form of a valid text (year from "1300", month and day padded to two digits);
+// The completed form of a valid text, trimmed as by trimmed(): a year of one or two digits is the
+// year ending in them from 80 years before today's solar year (appclock) to 19 years after it, a
+// year of three digits is filled from "1300", month and day are padded to two digits;
 // an invalid text is returned unchanged.
 QString complete(const QString& text);
 // "dd/mm/yyyy" Gregorian to the solar text, or the empty text when it is not three numbers.

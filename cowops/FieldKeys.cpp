@@ -60,6 +60,13 @@ bool FieldKeys::eventFilter(QObject* watched, QEvent* event)
                 m_cancel();
             return true;
         }
+        // The picker opens from the keyboard as well: F4 or Alt+Down, as a drop-down list does.
+        const bool pickKey = key == Qt::Key_F4 ||
+                             (key == Qt::Key_Down && (static_cast<QKeyEvent*>(event)->modifiers() & Qt::AltModifier));
+        if (pickKey && m_doubleClick.contains(field)) {
+            m_doubleClick.value(field)();
+            return true;
+        }
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_enter.contains(field)) {
             m_keyTarget = static_cast<QWidget*>(watched);
             m_enter.value(field)();

@@ -9,7 +9,8 @@ class QWidget;
 
 // The key rules of a single-cow dialog's fields: Enter runs the field's own action (a look-up,
 // or moving on to the next control), Esc acts as the cancel button, and a double click runs the
-// field's picker. Only the fields named here are watched; a box's edit line is watched with it.
+// field's picker, as F4 and Alt+Down do. Only the fields named here are watched; a box's edit
+// line is watched with it.
 class FieldKeys final : public QObject
 {
     Q_OBJECT
@@ -23,6 +24,7 @@ public:
     void onEnter(QWidget* field, std::function<void()> action);
     // Enter moves the focus on to the next control.
     void moveOnEnter(QWidget* field);
+    // A double click, F4 or Alt+Down runs the action (the field's picker).
     void onDoubleClick(QWidget* field, std::function<void()> action);
 
 protected:

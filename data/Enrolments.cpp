@@ -6,6 +6,7 @@
 #include "services/Paths.h"
 #include "services/SqlText.h"
 #include "services/TextFile.h"
+#include "text/TypedText.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -226,8 +227,9 @@ Enrolments::Result Enrolments::checkCow(const QString& body, CowFacts* cow) cons
     return {};
 }
 
-Enrolments::Result Enrolments::levelAction(const QString& proName, const QString& level, QString* action) const
+Enrolments::Result Enrolments::levelAction(const QString& typedProName, const QString& level, QString* action) const
 {
+    const QString proName = typedtext::farmLetters(typedProName);
     int number = 0;
     if (!levelNumber(level, &number))
         return {Status::Refused, levelMissing(level), 0};
@@ -389,8 +391,9 @@ bool Enrolments::hasOpenEnrolment(const QString& serial) const
     return openEnrolmentCount(serial) != 0;
 }
 
-LevelStep Enrolments::entryLevel(const QString& proName, const QString& level) const
+LevelStep Enrolments::entryLevel(const QString& typedProName, const QString& level) const
 {
+    const QString proName = typedtext::farmLetters(typedProName);
     LevelStep step;
     if (!levelNumber(level, &step.level))
         return step;
@@ -483,9 +486,11 @@ Enrolments::Result Enrolments::writeFields(qint64 proId, const Fields& fields, c
     return {Status::Done, QString(), proId};
 }
 
-Enrolments::Result Enrolments::enter(const QString& proName, const QString& serial, const QString& level,
-                                     const QString& inDate, const QString& doctor)
+Enrolments::Result Enrolments::enter(const QString& typedProName, const QString& serial, const QString& level,
+                                     const QString& inDate, const QString& typedDoctor)
 {
+    const QString proName = typedtext::farmLetters(typedProName);
+    const QString doctor = typedtext::farmLetters(typedDoctor);
     Transaction transaction(m_db);
     if (!transaction.isOpen())
         return failed(transaction.error());
@@ -595,9 +600,10 @@ Enrolments::Result Enrolments::takeOut(qint64 proId, const QString& date, const 
     return result.ok() ? finishChange(transaction, proId) : result;
 }
 
-Enrolments::Result Enrolments::takeOutIn(qint64 proId, const QString& date, const QString& reason,
+Enrolments::Result Enrolments::takeOutIn(qint64 proId, const QString& date, const QString& typedReason,
                                          const Enrolment* seen)
 {
+    const QString reason = typedtext::farmLetters(typedReason);
     Enrolment enrolment;
     const Result current = readForChange(proId, seen, Change::Exit, date, &enrolment);
     if (!current.ok())
@@ -702,4 +708,72 @@ Enrolments::Result Enrolments::recompute()
         return failed(transaction.error());
     emit changed();
     return {};
+}
+
+// ---------------------------------------------------------------- following a protocol's design
+
+namespace {
+// The open enrolments of a protocol with what the design now says of the level after theirs.
+const QString kFollowStatement = QStringLiteral(
+    "SELECT w.ProID, w.PNextAct, w.NextLvlDays, n.PAct, n.PDays FROM P_Work w LEFT OUTER JOIN "
+    "P_ProtocolDesign n ON n.ProName = w.ProName AND n.PLevel = w.PCurLevel + 1 "
+    "WHERE w.ProName = ? AND (w.POutDate IS NULL OR LTrim(RTrim(w.POutDate)) = '')");
+const QString kOpenOnLevelStatement = QStringLiteral(
+    "SELECT COUNT(*) FROM P_Work WHERE ProName = ? AND PCurLevel = ? AND ") + kOpenCondition;
+} // namespace
+
+int Enrolments::openOnLevel(const QString& proName, int level, QString* error) const
+{
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    query.prepare(kOpenOnLevelStatement);
+    query.addBindValue(proName);
+    query.addBindValue(level);
+    QString reason;
+    if (!onFirstRow(query, QString(), &reason)) {
+        if (error)
+            *error = reason;
+        return -1;
+    }
+    return query.value(0).toInt();
+}
+
+Enrolments::Result Enrolments::followDesign(const QString& proName, QList<qint64>* changed)
+{
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    query.prepare(kFollowStatement);
+    query.addBindValue(proName);
+    if (!query.exec())
+        return failed(query.lastError().text());
+    // Read whole before any row is written.
+    QList<QPair<qint64, Fields>> writes;
+    while (query.next()) {
+        const QString nextAction = query.value(3).toString();
+        const QString nextDays = query.value(4).toString();
+        if (query.value(1).toString() != nextAction || query.value(2).toString() != nextDays)
+            writes.append({query.value(0).toLongLong(),
+                           {{QStringLiteral("PNextAct"), nextAction}, {QStringLiteral("NextLvlDays"), nextDays}}});
+    }
+    if (query.lastError().isValid())
+        return failed(query.lastError().text());
+    query.finish();
+    for (const auto& write : writes) {
+        const Result written = writeFields(write.first, write.second, kOpenCondition);
+        if (written.status == Status::Failed)
+            return written;
+        if (written.ok() && changed)
+            changed->append(write.first);
+    }
+    QString error;
+    if (!m_engine || !m_engine->computeDis(m_db, m_today ? m_today() : QString(), &error))
+        return failed(m_engine ? error : QStringLiteral("no engine for the day-count procedure"));
+    return {};
+}
+
+void Enrolments::designFollowed(const QList<qint64>& keys)
+{
+    for (const qint64 key : keys)
+        emit written(key);
+    emit changed();
 }

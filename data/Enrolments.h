@@ -170,7 +170,8 @@ public:
     // The step from the current level: found only when the next two levels exist.
     LevelStep nextLevel(const QString& proName, int currentLevel) const;
 
-    // Changes.
+    // Changes. A typed protocol name, doctor and exit reason are read in the farm's letters
+    // (typedtext::farmLetters) here, for the look-ups as for the writes.
     // Stores a new open enrolment at the level (typed as in levelNumber) with the level's action,
     // the next level's action and the level's own days, and runs the day-count procedure; the
     // cow and the level are checked again inside the transaction.
@@ -201,6 +202,20 @@ public:
 
     // The day-count procedure with today's date, on its own.
     Result recompute();
+
+    // ---- Following a protocol's design (called by the level store) ----
+    // The open enrolments of the protocol that stand on the level; -1, with the engine's reason,
+    // when they cannot be counted.
+    int openOnLevel(const QString& proName, int level, QString* error = nullptr) const;
+    // Inside the caller's open transaction on this connection, after a change of the protocol's
+    // levels: each open enrolment of the protocol takes its next action and next day count
+    // (PNextAct, NextLvlDays) from the level after its current one as the design now stands,
+    // empty when there is none, and the day-count procedure runs. Closed enrolments are left as
+    // they are; nothing is committed. The keys written go to *changed; once the caller has
+    // committed, designFollowed(keys) tells the lists.
+    Result followDesign(const QString& proName, QList<qint64>* changed = nullptr);
+    void designFollowed(const QList<qint64>& keys);
+    // ---- end of following a protocol's design ----
 
 signals:
     // An enrolment was written: rows read before it may be stale.

@@ -1,8 +1,10 @@
 #include "protocols/LevelStore.h"
 
 #include "data/Engine.h"
+#include "data/Enrolments.h"
 #include "data/Transaction.h"
 #include "services/SqlText.h"
+#include "text/TypedText.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -64,10 +66,36 @@ struct LevelStore::Values
     QString action;
 };
 
-LevelStore::LevelStore(const QSqlDatabase& db, const Engine* engine)
+LevelStore::LevelStore(const QSqlDatabase& db, const Engine* engine, Enrolments* enrolments)
     : m_db(db)
     , m_engine(engine)
+    , m_enrolments(enrolments)
 {
+}
+
+QString LevelStore::protocolName(const QString& typed) { return typedtext::farmLetters(typed).trimmed(); }
+
+int LevelStore::openOn(const QSqlRecord& read, QString* error) const
+{
+    if (!m_enrolments) {
+        if (error)
+            *error = QStringLiteral("no enrolments to count");
+        return -1;
+    }
+    return m_enrolments->openOnLevel(read.value(kProName).toString(), read.value(QStringLiteral("PLevel")).toInt(),
+                                     error);
+}
+
+LevelStore::Result LevelStore::followDesign(const QStringList& proNames, QList<qint64>* keys)
+{
+    if (!m_enrolments)
+        return {};
+    for (const QString& proName : proNames) {
+        const Enrolments::Result followed = m_enrolments->followDesign(proName, keys);
+        if (!followed.ok())
+            return failed(followed.reason);
+    }
+    return {};
 }
 
 bool LevelStore::readNumber(const QString& text, int* value) { return sqltext::readWholeNumber(text, value); }
@@ -103,7 +131,7 @@ LevelStore::Result LevelStore::parse(const TypedLevel& typed, Values* values) co
 {
     // The name is kept without blanks around it: "A " would be a second protocol that looks
     // like "A" (and on the suite's server compares equal to it).
-    values->proName = typed.proName.trimmed();
+    values->proName = protocolName(typed.proName);
     if (const Result name = checkName(values->proName); !name.ok())
         return name;
     // The next level is found as PLevel + 1 from level 1 on: 0 and below are no levels.
@@ -112,7 +140,7 @@ LevelStore::Result LevelStore::parse(const TypedLevel& typed, Values* values) co
     // A day before the start of treatment is allowed.
     if (!readNumber(typed.days, &values->days))
         return refused(Field::Days, kBadDays);
-    values->action = typed.action;
+    values->action = typedtext::farmLetters(typed.action);
     if (!hasVisibleCharacter(values->action))
         return refused(Field::Action, kBlankAction);
     if (const int w = width(kPAct); w > 0 && values->action.size() > w)
@@ -184,8 +212,16 @@ LevelStore::Result LevelStore::write(const Values& values, const QSqlRecord* rea
     const QVariant key = keyOf(values.proName, values.level, &error);
     if (!error.isEmpty())
         return failed(error);
+    QStringList changed{values.proName};
+    if (read && read->value(kProName).toString() != values.proName)
+        changed.append(read->value(kProName).toString());
+    QList<qint64> followed;
+    if (const Result design = followDesign(changed, &followed); !design.ok())
+        return design;
     if (!transaction.commit())
         return failed(transaction.error());
+    if (m_enrolments)
+        m_enrolments->designFollowed(followed);
     return {Status::Done, QString(), Field::None, key.toLongLong()};
 }
 
@@ -205,6 +241,9 @@ LevelStore::Result LevelStore::change(const QSqlRecord& read, const TypedLevel& 
 
 LevelStore::Result LevelStore::remove(const QSqlRecord& read)
 {
+    Transaction transaction(m_db);
+    if (!transaction.isOpen())
+        return failed(transaction.error());
     QSqlQuery query(m_db);
     QVariantList binds;
     query.prepare(deleteStatement(read, &binds));
@@ -215,5 +254,12 @@ LevelStore::Result LevelStore::remove(const QSqlRecord& read)
     const qint64 key = read.value(kKey).toLongLong();
     if (query.numRowsAffected() == 0)
         return {Status::Gone, kGone, Field::None, key};
+    QList<qint64> followed;
+    if (const Result design = followDesign({read.value(kProName).toString()}, &followed); !design.ok())
+        return design;
+    if (!transaction.commit())
+        return failed(transaction.error());
+    if (m_enrolments)
+        m_enrolments->designFollowed(followed);
     return {Status::Done, QString(), Field::None, key};
 }

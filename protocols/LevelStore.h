@@ -6,6 +6,7 @@
 #include <QVariant>
 
 class Engine;
+class Enrolments;
 
 // A level as the user typed it in the level dialog: four texts.
 struct TypedLevel
@@ -20,7 +21,9 @@ struct TypedLevel
 // level, changing one, deleting one. It holds the rules of a level's values, checks them before
 // anything is written, and answers what happened. A change or a deletion names the row as the
 // grid read it (its key and its four values) and reaches it only while the table still holds it
-// so: a row deleted or changed elsewhere in the meantime is reported, never overwritten.
+// so: a row deleted or changed elsewhere in the meantime is reported, never overwritten. Given the
+// farm's enrolments, every change of a protocol's levels brings that protocol's open enrolments
+// to the design as it now stands (Enrolments::followDesign) in the same transaction.
 class LevelStore final
 {
 public:
@@ -44,7 +47,14 @@ public:
         bool ok() const { return status == Status::Done; }
     };
 
-    LevelStore(const QSqlDatabase& db, const Engine* engine);
+    LevelStore(const QSqlDatabase& db, const Engine* engine, Enrolments* enrolments = nullptr);
+
+    // A protocol name as it is typed: the Persian keyboard's letters as the farm's
+    // (typedtext::farmLetters), without the blanks around it.
+    static QString protocolName(const QString& typed);
+    // The open enrolments that stand on the level as the grid read it; -1, with the engine's
+    // reason, when they cannot be counted (or no enrolments were given).
+    int openOn(const QSqlRecord& read, QString* error = nullptr) const;
 
     // The one place a number field is read: blanks around it ignored, Persian and Arabic-Indic
     // digits read as 0..9. False when the text is not a whole number that fits 32 bits.
@@ -77,9 +87,12 @@ private:
     QVariant keyOf(const QString& proName, int level, QString* error) const;
     Result refused(Field field, const QString& reason) const;
     Result failed(const QString& reason) const;
+    // Inside the open transaction: the open enrolments of each named protocol follow its design.
+    Result followDesign(const QStringList& proNames, QList<qint64>* keys);
     // The width of a text column as the farm's schema declares it; 0 when it sets none.
     int width(const QString& column) const;
 
     QSqlDatabase m_db;
     const Engine* m_engine;
+    Enrolments* m_enrolments;
 };

@@ -50,6 +50,9 @@ const QString kStoreFailed = QStringLiteral("خطا در ذخيره سازي م�
 const QString kDeleteFailed = QStringLiteral("خطا در حذف مرحله");
 // Ctrl+Delete asks before a level is removed.
 const QString kDeleteQuestion = QStringLiteral("مرحله انتخاب شده حذف شود ؟");
+// Before a level that open enrolments stand on is deleted or renumbered: how many they are.
+const QString kOpenOnLevel = QStringLiteral("%1 دام با پروتكل باز در اين مرحله قرار دارند . ");
+const QString kRenumberQuestion = QStringLiteral("شماره مرحله تغيير كند ؟");
 
 const QString kProName = QStringLiteral("ProName");
 const QString kPLevel = QStringLiteral("PLevel");
@@ -323,8 +326,9 @@ void TProDefineForm::dxWinXPBar1Items0Click()
     QString name;
     if (!TTools::instance()->InQuery(kAskName, name))
         return;
-    // Stored without the blanks around it, so it is compared without them as well.
-    name = name.trimmed();
+    // Stored as the level store reads it (the farm's letters, no blanks around it), so it is
+    // compared so as well.
+    name = LevelStore::protocolName(name);
     if (const LevelStore::Result checked = levelStore().checkName(name); !checked.ok()) {
         TTools::instance()->ShowMsg(checked.reason);
         return;
@@ -379,6 +383,12 @@ void TProDefineForm::dxWinXPBar1Items2Click()
     }
     if (TProDefineAEForm::instance()->execOn(store, &level) != QDialog::Accepted)
         return;
+    int number = 0;
+    const bool renumbered = row >= 0 && (!LevelStore::readNumber(level.level, &number) ||
+                                         number != read.value(kPLevel).toInt() ||
+                                         LevelStore::protocolName(level.proName) != fieldText(read, kProName));
+    if (renumbered && !confirmOpenOn(store, read, kRenumberQuestion, false))
+        return;
     tell(row >= 0 ? store.change(read, level) : store.add(level), kStoreFailed, row);
 }
 
@@ -415,15 +425,31 @@ void TProDefineForm::CRDBGrid1KeyDown(QKeyEvent* event)
     if (!table || row < 0)
         return;
     const QSqlRecord read = table->record(row);
-    if (TTools::instance()->AskYesNo(kDeleteQuestion) != Dialogs::Yes)
+    LevelStore store = levelStore();
+    if (!confirmOpenOn(store, read, kDeleteQuestion, true))
         return;
-    tell(levelStore().remove(read), kDeleteFailed, row);
+    tell(store.remove(read), kDeleteFailed, row);
+}
+
+bool TProDefineForm::confirmOpenOn(const LevelStore& store, const QSqlRecord& read, const QString& question,
+                                   bool alwaysAsk) const
+{
+    QString error;
+    const int open = store.openOn(read, &error);
+    if (open < 0) {
+        TTools::instance()->ShowExceptMsg(kStoreFailed, error);
+        return false;
+    }
+    if (open == 0 && !alwaysAsk)
+        return true;
+    const QString text = open > 0 ? kOpenOnLevel.arg(open) + question : question;
+    return TTools::instance()->AskYesNo(text) == Dialogs::Yes;
 }
 
 LevelStore TProDefineForm::levelStore() const
 {
     TDm* dm = TDm::instance();
-    return dm ? LevelStore(dm->OstreloPasturaCon(), dm->engine()) : LevelStore(QSqlDatabase(), nullptr);
+    return dm ? LevelStore(dm->OstreloPasturaCon(), dm->engine(), dm->TP_Work()) : LevelStore(QSqlDatabase(), nullptr);
 }
 
 void TProDefineForm::tell(const LevelStore::Result& result, const QString& failedMessage, int row)

@@ -52,6 +52,9 @@ private:
     void selectRow(int row);
     int rowOfKey(qint64 key) const;
     LevelStore levelStore() const;
+    // Asks the question, led by the number of open enrolments that stand on the level as read
+    // when there are any (and only then, unless alwaysAsk); true to go on.
+    bool confirmOpenOn(const LevelStore& store, const QSqlRecord& read, const QString& question, bool alwaysAsk) const;
     // After a write: reads the table anew, puts the grid on the level written (else near row),
     // and says why a write did not happen.
     void tell(const LevelStore::Result& result, const QString& failedMessage, int row);

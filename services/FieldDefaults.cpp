@@ -1,6 +1,6 @@
 #include "services/FieldDefaults.h"
 
-#include "calendar/Digits.h"
+#include "text/TypedText.h"
 #include "services/SqlText.h"
 
 namespace fielddefaults {
@@ -18,17 +18,18 @@ bool suits(Kind kind, const QString& text)
     }
     case Kind::Number: {
         bool ok = false;
-        digits::toLatin(text).trimmed().toDouble(&ok);
+        typedtext::latinDigits(text).trimmed().toDouble(&ok);
         return ok;
     }
     }
     return false;
 }
 
-// A number as the field keeps it: read with Persian digits and blanks allowed.
+// A value as the field keeps it: a number read with Persian digits and blanks allowed, a text with
+// the farm's letters for the Persian keyboard's.
 QString stored(Kind kind, const QString& text)
 {
-    return kind == Kind::Text ? text : digits::toLatin(text).trimmed();
+    return kind == Kind::Text ? typedtext::farmLetters(text) : typedtext::latinDigits(text).trimmed();
 }
 
 } // namespace

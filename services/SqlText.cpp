@@ -1,6 +1,6 @@
 #include "services/SqlText.h"
 
-#include "calendar/Digits.h"
+#include "text/TypedText.h"
 
 namespace sqltext {
 
@@ -18,7 +18,7 @@ QString protocolCondition(const QString& proName, TextLiterals literals)
 
 QString padBody(const QString& typed)
 {
-    const QString body = digits::toLatin(typed);
+    const QString body = typedtext::farmLetters(typedtext::latinDigits(typed));
     if (body.size() >= 5)
         return body;
     return QStringLiteral("00000").left(5 - body.size()) + body;
@@ -41,7 +41,7 @@ bool isWholeNumber(const QString& text)
 
 bool readWholeNumber(const QString& typed, int* value)
 {
-    const QString text = digits::toLatin(typed).trimmed();
+    const QString text = typedtext::latinDigits(typed).trimmed();
     if (!isWholeNumber(text))
         return false;
     bool ok = false;

@@ -16,7 +16,8 @@ QString quoted(const QString& value, TextLiterals literals);
 // The condition that picks one protocol's rows, in the work list's view and in the level table
 // alike.
 QString protocolCondition(const QString& proName, TextLiterals literals);
-// A body number as it is searched: Persian and Arabic-Indic digits read as 0..9, zero-filled on
+// A body number as it is searched: Persian and Arabic-Indic digits read as 0..9, the Persian
+// keyboard's letters as the farm's (typedtext), zero-filled on
 // the left to five characters.
 QString padBody(const QString& typed);
 // True for an optional sign followed by decimal digits that fit in 32 bits; such a text may be

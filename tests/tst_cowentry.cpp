@@ -69,6 +69,10 @@ private slots:
     void hostileTextLeavesTheFarmIntact();
     void storeFailure_data();
     void storeFailure();
+    void typedTexts_data();
+    void typedTexts();
+    void pickerFromTheKeyboard_data();
+    void pickerFromTheKeyboard();
 
 private:
     TSel1CowForm* dialog() const { return m_run.program()->sel1Cow(); }
@@ -498,6 +502,105 @@ void TestCowEntry::storeFailure()
     QVERIFY(Dialogs::shown().isEmpty());
     QCOMPARE(enrolmentCount(), before + 1);
     QCOMPARE(list->totalCount(), rows + 1);
+}
+
+
+// ---------------------------------------------------------------- typed texts
+
+void TestCowEntry::typedTexts_data()
+{
+    // What a Persian keyboard types reaches the farm in the farm's letters; dates are completed
+    // in the hundred years around today (1405) and trimmed.
+    QTest::addColumn<QString>("protocol");
+    QTest::addColumn<QString>("doctor");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("stored"); // ProName|PDoc|PInDate|PLastAct
+    const QString farm = QStringLiteral("اوسينك");
+    const QString vet = QStringLiteral("دكتر يزدي");
+    const QString zwnj(QChar(0x200C));
+    QTest::newRow("the farm's letters") << farm << vet << "1405/9/5" << farm + u'|' + vet + QStringLiteral("|1405/09/05|تزريق");
+    QTest::newRow("Persian keyboard, two-digit year")
+        << QStringLiteral("اوسینک") << QStringLiteral("دکتر یزدی") << "05/9/5"
+        << farm + u'|' + vet + QStringLiteral("|1405/09/05|تزريق");
+    QTest::newRow("mixed, trailing blank after the day")
+        << QStringLiteral("اوسینك") << QStringLiteral("دكتر یزدي") << "1405/9/5 "
+        << farm + u'|' + vet + QStringLiteral("|1405/09/05|تزريق");
+    QTest::newRow("presentation forms, Persian digits")
+        << QStringLiteral("اوس") + QChar(0xFBFE) + QStringLiteral("ن") + QChar(0xFB8E)
+        << QStringLiteral("دکتر ") + QChar(0xFEF3) + QStringLiteral("زدی") << QStringLiteral("۸۵/۹/۵")
+        << farm + u'|' + vet + QStringLiteral("|1385/09/05|تزريق");
+    QTest::newRow("non-joiners: kept inside a word, dropped at its ends")
+        << zwnj + QStringLiteral("اوسینک") + zwnj << QStringLiteral("دکتر") + zwnj + QStringLiteral(" می") + zwnj + QStringLiteral("رزا")
+        << "24/1/1" << farm + QStringLiteral("|دكتر مي") + zwnj + QStringLiteral("رزا|1424/01/01|تزريق");
+}
+
+void TestCowEntry::typedTexts()
+{
+    QFETCH(QString, protocol);
+    QFETCH(QString, doctor);
+    QFETCH(QString, date);
+    QFETCH(QString, stored);
+    QSqlQuery query(db());
+    QVERIFY(query.exec(QStringLiteral("INSERT INTO P_ProtocolDesign (ProName, PLevel, PDays, PAct) VALUES "
+                                      "('اوسينك', 1, 0, 'تزريق'), ('اوسينك', 2, 7, 'خاتمه')")));
+    const int before = enrolmentCount();
+    QString title;
+    QString action;
+    m_script->expect([&] {
+        confirmBody(m_run.cows().bodies.at(m_closed));
+        retype(dialog()->DBComboBox1()->lineEdit(), protocol);
+        confirmLevel(QStringLiteral("1"));
+        title = dialog()->windowTitle();
+        action = dialog()->Label8()->text();
+        retype(dialog()->DbTEdit(), date);
+        retype(dialog()->DbDCombo()->lineEdit(), doctor);
+        pressOk();
+    });
+    m_script->expect([&] { pressEscape(); });
+    runLoop();
+
+    QCOMPARE(title, QString());
+    QCOMPARE(action, QStringLiteral("مرحله فعلي : تزريق"));
+    QCOMPARE(Dialogs::shownTexts(), QStringList());
+    QCOMPARE(enrolmentCount(), before + 1);
+    QCOMPARE(value(QStringLiteral("SELECT ProName || '|' || PDoc || '|' || PInDate || '|' || PLastAct FROM P_Work "
+                                  "WHERE ProID = %1")
+                       .arg(lastKey()))
+                 .toString(),
+             stored);
+}
+
+void TestCowEntry::pickerFromTheKeyboard_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("F4") << int(Qt::Key_F4) << int(Qt::NoModifier) << true;
+    QTest::newRow("Alt+Down") << int(Qt::Key_Down) << int(Qt::AltModifier) << true;
+    QTest::newRow("Down alone") << int(Qt::Key_Down) << int(Qt::NoModifier) << false;
+}
+
+void TestCowEntry::pickerFromTheKeyboard()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, opens);
+    bool opened = false;
+    QString picked;
+    m_script->expect([&] {
+        retype(dialog()->DbTEdit(), QStringLiteral("1405/9/1"));
+        if (opens)
+            testsupport::onModal<TDatePickerForm>([&](TDatePickerForm* picker) {
+                opened = true;
+                picker->dxButton1Click();
+            });
+        QTest::keyClick(dialog()->DbTEdit(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        picked = dialog()->DbTEdit()->text();
+        pressEscape();
+    });
+    runLoop();
+    QCOMPARE(opened, opens);
+    QCOMPARE(picked, opens ? QStringLiteral("1405/09/01") : QStringLiteral("1405/9/1"));
 }
 
 QTEST_MAIN(TestCowEntry)

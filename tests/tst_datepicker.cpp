@@ -4,8 +4,12 @@
 #include "services/Dialogs.h"
 #include "services/ToolsUnit.h"
 #include "tests/TestSupport.h"
+#include "tests/Typing.h"
 
 #include <QAbstractItemView>
+#include <QMenu>
+#include <QSpinBox>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -26,6 +30,8 @@ private slots:
     void presets_data();
     void presets();
     void reusedPickerKeepsItsDate();
+    void typedYearAndMonth_data();
+    void typedYearAndMonth();
 
 private:
     using Step = std::function<void(TDatePickerForm*)>;
@@ -143,6 +149,69 @@ void TestDatePicker::reusedPickerKeepsItsDate()
     QCOMPARE(m_openedOn, QStringLiteral("1405/09/27"));
     QCOMPARE(m_edit.text(), QStringLiteral("1385/07/31"));
     QVERIFY(Dialogs::shownTexts().isEmpty());
+}
+
+
+void TestDatePicker::typedYearAndMonth_data()
+{
+    // year: typed into the title's year box ("" types none); month: chosen from the month menu by
+    // its place (0: none); how: "ok" clicks OK while the box is open, "enter" presses Enter in
+    // the box and then OK, "today" presses the today button and then OK.
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("year");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<bool>("stillOpenAfterEnter");
+    QTest::newRow("typed year, OK") << "1385/07/01" << "1405" << 0 << "ok" << "1405/07/01" << false;
+    QTest::newRow("typed year, Enter applies and stays") << "1385/07/01" << "1405" << 0 << "enter" << "1405/07/01" << true;
+    QTest::newRow("Persian digits in the year box") << "1385/07/01" << "۱۳۹۰" << 0 << "enter" << "1390/07/01" << true;
+    QTest::newRow("a year that is no number keeps the date") << "1385/07/01" << "x" << 0 << "enter" << "1385/07/01" << true;
+    QTest::newRow("day past the new year's month end") << "1403/12/30" << "1404" << 0 << "enter" << "1404/12/29" << true;
+    QTest::newRow("month from the menu") << "1385/07/01" << "" << 3 << "ok" << "1385/03/01" << false;
+    QTest::newRow("year and month") << "1385/07/01" << "1401" << 11 << "enter" << "1401/11/01" << true;
+    QTest::newRow("today") << "1385/07/01" << "" << 0 << "today" << "1405/09/20" << false;
+}
+
+void TestDatePicker::typedYearAndMonth()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, year);
+    QFETCH(int, month);
+    QFETCH(QString, how);
+    QFETCH(QString, result);
+    QFETCH(bool, stillOpenAfterEnter);
+    m_edit.setText(field);
+    bool openAfterEnter = false;
+    pick([&](TDatePickerForm* picker) {
+        SolarCalendar* calendar = picker->TCCalendar1();
+        if (month > 0) {
+            auto* monthButton = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+            QVERIFY(monthButton && monthButton->menu());
+            monthButton->menu()->actions().at(month - 1)->trigger();
+        }
+        if (!year.isEmpty()) {
+            auto* yearButton = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"));
+            auto* yearEdit = calendar->findChild<QSpinBox*>(QStringLiteral("qt_calendar_yearedit"));
+            QVERIFY(yearButton && yearEdit);
+            QTest::mouseClick(yearButton, Qt::LeftButton);
+            QTRY_VERIFY(yearEdit->isVisible());
+            yearEdit->selectAll();
+            testsupport::type(yearEdit, year);
+            if (how == QLatin1String("enter")) {
+                QTest::keyClick(yearEdit, Qt::Key_Return);
+                openAfterEnter = picker->isVisible();
+                QCOMPARE(calendar->dateText(), result);
+            }
+        }
+        if (how == QLatin1String("today"))
+            press(picker, "TodayButton");
+        if (how == QLatin1String("today") || how == QLatin1String("enter"))
+            QVERIFY(picker->isVisible());
+        press(picker, "dxButton1");
+    });
+    QCOMPARE(m_edit.text(), result);
+    QCOMPARE(openAfterEnter, stillOpenAfterEnter);
 }
 
 QTEST_MAIN(TestDatePicker)

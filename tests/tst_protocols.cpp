@@ -1,5 +1,7 @@
 #include "app/Program.h"
+#include "calendar/Clock.h"
 #include "data/DataUnit.h"
+#include "data/Enrolments.h"
 #include "protocols/ProDefineAEUnit.h"
 #include "protocols/ProDefineUnit.h"
 #include "services/Dialogs.h"
@@ -93,6 +95,10 @@ private slots:
     void duplicateProtocolName();
     void writeNotDone_data();
     void writeNotDone();
+    void typedLetters_data();
+    void typedLetters();
+    void designWithCowsOnIt_data();
+    void designWithCowsOnIt();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -124,6 +130,10 @@ private:
     void replaceText(QWidget* field, const QString& text);
     void clickRowOfLevel(int level);
     bool pendingChanges() const { return model()->isDirty(); }
+    // Enrolments of the protocol as the farm holds them, each
+    // "level open|closed: PNextAct|NextLvlDays|NextLvlDate" (the date of open ones only), by ProID.
+    QStringList storedEnrolments(const QString& name) const;
+    void addEnrolment(const QString& name, int level, bool open, const QString& nextAction, const QString& nextDays);
 
     std::unique_ptr<testsupport::FarmFolder> m_farm;
     std::unique_ptr<Program> m_program;
@@ -140,6 +150,7 @@ private:
 void TestProtocols::initTestCase()
 {
     testsupport::initGuiTest();
+    appclock::setToday(QDate(2026, 12, 11)); // 1405/09/20
     m_driver.setInterval(5);
     connect(&m_driver, &QTimer::timeout, this, &TestProtocols::driveDialog);
     // A case that stalls in a modal loop is ended instead of hanging the run.
@@ -867,6 +878,231 @@ void TestProtocols::writeNotDone()
     }
     QCOMPARE(storedLevels(name), levels);
     QCOMPARE(gridRows, levels.size()); // the grid shows the table as it now is
+}
+
+
+// ---------------------------------------------------------------- typed letters
+
+void TestProtocols::typedLetters_data()
+{
+    // A Persian keyboard's Yeh and Keheh (and their presentation forms) are the farm's Arabic Yeh
+    // and Kaf; a zero-width non-joiner stays between letters only.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("refusal");    // empty: a new tab, the level stored
+    QTest::addColumn<QString>("storedName");
+    QTest::addColumn<QString>("storedAction");
+    const QString farm = QStringLiteral("اوسينك");
+    QTest::newRow("Persian keyboard: the existing protocol")
+        << QStringLiteral("اوسینک") << QString() << kDuplicateName << QString() << QString();
+    QTest::newRow("mixed forms: the existing protocol")
+        << QStringLiteral("اوسینك") << QString() << kDuplicateName << QString() << QString();
+    QTest::newRow("presentation forms: the existing protocol")
+        << QStringLiteral("اوس") + QChar(0xFBFE) + QStringLiteral("ن") + QChar(0xFB8E) << QString() << kDuplicateName
+        << QString() << QString();
+    QTest::newRow("non-joiner at the end: the existing protocol")
+        << farm + QChar(0x200C) << QString() << kDuplicateName << QString() << QString();
+    QTest::newRow("new name, Persian keyboard")
+        << QStringLiteral("کوتاه ی") << QStringLiteral("تزریق یک")
+        << QString() << QStringLiteral("كوتاه ي") << QStringLiteral("تزريق يك");
+    QTest::newRow("non-joiner between letters kept, beside a blank dropped")
+        << QStringLiteral("می") + QChar(0x200C) + QStringLiteral("شود") << QStringLiteral("کاشت") + QChar(0x200C) + QStringLiteral(" یک")
+        << QString() << QStringLiteral("مي") + QChar(0x200C) + QStringLiteral("شود") << QStringLiteral("كاشت يك");
+}
+
+void TestProtocols::typedLetters()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, action);
+    QFETCH(QString, refusal);
+    QFETCH(QString, storedName);
+    QFETCH(QString, storedAction);
+    const QString farm = QStringLiteral("اوسينك");
+    addLevels(farm, {{1, 0, QStringLiteral("GnRH")}});
+    setMainTabs({kAll, farm});
+    Dialogs::queueText(name);
+    if (refusal.isEmpty())
+        expectDialog([&, this] {
+            fillAndAccept({1, 0, action});
+            // The loop's next level: left.
+            expectDialog([this] { pressEsc(); });
+        });
+
+    QStringList tabTexts;
+    runWindow([&] {
+        bar()->click(0);
+        for (int i = 0; i < tabs()->count(); ++i)
+            tabTexts.append(tabs()->tabText(i));
+    });
+
+    QStringList expectedTabs{kAll, farm};
+    if (refusal.isEmpty())
+        expectedTabs.append(storedName);
+    QCOMPARE(tabTexts, expectedTabs);
+    QSqlQuery query(m_program->dm()->OstreloPasturaCon());
+    QVERIFY(query.exec(QStringLiteral("SELECT ProName || '|' || PAct FROM P_ProtocolDesign ORDER BY PDesignID")));
+    QStringList farmDump;
+    while (query.next())
+        farmDump.append(query.value(0).toString());
+    QStringList expectedDump{farm + QStringLiteral("|GnRH")};
+    if (refusal.isEmpty())
+        expectedDump.append(storedName + u'|' + storedAction);
+    QCOMPARE(farmDump, expectedDump);
+    QStringList messages{kAskName};
+    if (!refusal.isEmpty())
+        messages.append(refusal);
+    QCOMPARE(Dialogs::shownTexts(), messages);
+}
+
+// ---------------------------------------------------------------- the design with cows on it
+
+void TestProtocols::addEnrolment(const QString& name, int level, bool open, const QString& nextAction,
+                                 const QString& nextDays)
+{
+    QSqlQuery query(m_program->dm()->OstreloPasturaCon());
+    query.prepare(QStringLiteral("INSERT INTO P_Work (ProName, Serial, PCurLevel, PInDate, PDoc, StartCurActDate, "
+                                 "PLastAct, PNextAct, NextLvlDays, POutDate, POutResone) "
+                                 "VALUES (?, ?, ?, '1405/08/20', '', '1405/09/01', 'x', ?, ?, ?, ?)"));
+    query.addBindValue(name);
+    query.addBindValue(QStringLiteral("S%1").arg(level));
+    query.addBindValue(level);
+    query.addBindValue(nextAction);
+    query.addBindValue(nextDays);
+    query.addBindValue(open ? QString() : QStringLiteral("1405/09/10"));
+    query.addBindValue(open ? QString() : QStringLiteral("done"));
+    QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+}
+
+QStringList TestProtocols::storedEnrolments(const QString& name) const
+{
+    QSqlQuery query(m_program->dm()->OstreloPasturaCon());
+    query.prepare(QStringLiteral("SELECT PCurLevel, POutDate, PNextAct, NextLvlDays, NextLvlDate FROM P_Work "
+                                 "WHERE ProName = ? ORDER BY ProID"));
+    query.addBindValue(name);
+    if (!query.exec())
+        return {query.lastError().text()};
+    QStringList rows;
+    while (query.next()) {
+        const bool open = query.value(1).toString().trimmed().isEmpty();
+        rows.append(QStringLiteral("%1 %2: %3|%4")
+                        .arg(query.value(0).toString(), open ? QStringLiteral("open") : QStringLiteral("closed"),
+                             query.value(2).toString(), query.value(3).toString()) +
+                    (open ? u'|' + query.value(4).toString() : QString()));
+    }
+    return rows;
+}
+
+void TestProtocols::designWithCowsOnIt_data()
+{
+    // change: "delete 2", "renumber 2 5", "action 3 <text>", "add 4 20 <text>".
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("answer"); // 0: no question expected
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QStringList>("levels");
+    QTest::addColumn<QStringList>("enrolments");
+
+    const QString q2 = QStringLiteral("2 دام با پروتكل باز در اين مرحله قرار دارند . ");
+    const QString renumber = QStringLiteral("شماره مرحله تغيير كند ؟");
+    const QString l1 = levelText({1, 0, QStringLiteral("GnRH")});
+    const QString l2 = levelText({2, 7, QStringLiteral("PGF")});
+    const QString l3 = levelText({3, 9, kEnd});
+    // As the fixture holds them, before any change: the open ones dated by the design.
+    const QStringList before{QStringLiteral("1 open: PGF|7|1405/09/08"), QStringLiteral("1 closed: PGF|7"),
+                             QStringLiteral("2 open: ") + kEnd + QStringLiteral("|9|1405/09/03"),
+                             QStringLiteral("2 open: ") + kEnd + QStringLiteral("|9|1405/09/03"),
+                             QStringLiteral("2 closed: ") + kEnd + QStringLiteral("|9"),
+                             QStringLiteral("3 open: ||")};
+
+    QTest::newRow("delete a level cows stand on, yes")
+        << "delete 2" << int(Dialogs::Yes) << q2 + kDeleteQuestion << QStringList{l1, l3}
+        << QStringList{QStringLiteral("1 open: ||"), QStringLiteral("1 closed: PGF|7"),
+                       QStringLiteral("2 open: ") + kEnd + QStringLiteral("|9|"),
+                       QStringLiteral("2 open: ") + kEnd + QStringLiteral("|9|"),
+                       QStringLiteral("2 closed: ") + kEnd + QStringLiteral("|9"), QStringLiteral("3 open: ||")};
+    QTest::newRow("delete a level cows stand on, no")
+        << "delete 2" << int(Dialogs::No) << q2 + kDeleteQuestion << QStringList{l1, l2, l3} << before;
+    QTest::newRow("delete the last level: asked as always")
+        << "delete 3" << int(Dialogs::Yes) << QStringLiteral("1 دام با پروتكل باز در اين مرحله قرار دارند . ") + kDeleteQuestion
+        << QStringList{l1, l2}
+        << QStringList{QStringLiteral("1 open: PGF|7|1405/09/08"), QStringLiteral("1 closed: PGF|7"),
+                       QStringLiteral("2 open: ||"), QStringLiteral("2 open: ||"),
+                       QStringLiteral("2 closed: ") + kEnd + QStringLiteral("|9"), QStringLiteral("3 open: ||")};
+    QTest::newRow("renumber a level cows stand on, yes")
+        << "renumber 2 5" << int(Dialogs::Yes) << q2 + renumber
+        << QStringList{l1, l3, levelText({5, 7, QStringLiteral("PGF")})}
+        << QStringList{QStringLiteral("1 open: ||"), QStringLiteral("1 closed: PGF|7"),
+                       QStringLiteral("2 open: ") + kEnd + QStringLiteral("|9|"),
+                       QStringLiteral("2 open: ") + kEnd + QStringLiteral("|9|"),
+                       QStringLiteral("2 closed: ") + kEnd + QStringLiteral("|9"), QStringLiteral("3 open: ||")};
+    QTest::newRow("renumber a level cows stand on, no")
+        << "renumber 2 5" << int(Dialogs::No) << q2 + renumber << QStringList{l1, l2, l3} << before;
+    QTest::newRow("a new action: no question, the open cows follow")
+        << "action 3 TAI" << 0 << QString() << QStringList{l1, l2, levelText({3, 9, QStringLiteral("TAI")})}
+        << QStringList{QStringLiteral("1 open: PGF|7|1405/09/08"), QStringLiteral("1 closed: PGF|7"),
+                       QStringLiteral("2 open: TAI|9|1405/09/03"), QStringLiteral("2 open: TAI|9|1405/09/03"),
+                       QStringLiteral("2 closed: ") + kEnd + QStringLiteral("|9"), QStringLiteral("3 open: ||")};
+    QTest::newRow("a level after the last")
+        << "add 4 20 check" << 0 << QString() << QStringList{l1, l2, l3, levelText({4, 20, QStringLiteral("check")})}
+        << QStringList{QStringLiteral("1 open: PGF|7|1405/09/08"), QStringLiteral("1 closed: PGF|7"),
+                       QStringLiteral("2 open: ") + kEnd + QStringLiteral("|9|1405/09/03"),
+                       QStringLiteral("2 open: ") + kEnd + QStringLiteral("|9|1405/09/03"),
+                       QStringLiteral("2 closed: ") + kEnd + QStringLiteral("|9"),
+                       QStringLiteral("3 open: check|20|1405/09/12")};
+}
+
+void TestProtocols::designWithCowsOnIt()
+{
+    QFETCH(QString, change);
+    QFETCH(int, answer);
+    QFETCH(QString, question);
+    QFETCH(QStringList, levels);
+    QFETCH(QStringList, enrolments);
+
+    const QString name = QStringLiteral("A");
+    addLevels(name, {{1, 0, QStringLiteral("GnRH")}, {2, 7, QStringLiteral("PGF")}, {3, 9, kEnd}});
+    addEnrolment(name, 1, true, QStringLiteral("PGF"), QStringLiteral("7"));
+    addEnrolment(name, 1, false, QStringLiteral("PGF"), QStringLiteral("7"));
+    addEnrolment(name, 2, true, kEnd, QStringLiteral("9"));
+    addEnrolment(name, 2, true, kEnd, QStringLiteral("9"));
+    addEnrolment(name, 2, false, kEnd, QStringLiteral("9"));
+    addEnrolment(name, 3, true, QString(), QString());
+    QVERIFY(m_program->dm()->TP_Work()->recompute().ok());
+    setMainTabs({kAll, name});
+    if (answer != 0)
+        Dialogs::queueButton(answer);
+
+    const QStringList words = change.split(u' ');
+    const QString what = words.at(0);
+    if (what == QLatin1String("renumber") || what == QLatin1String("action")) {
+        expectDialog([&, this] {
+            if (what == QLatin1String("renumber"))
+                replaceText(dialog()->levelEdit(), words.at(2));
+            else
+                replaceText(dialog()->actionEdit(), words.at(2));
+            QTest::mouseClick(dialog()->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+        });
+    } else if (what == QLatin1String("add")) {
+        expectDialog([&, this] {
+            fillAndAccept({words.at(1).toInt(), words.at(2).toInt(), words.at(3)});
+            expectDialog([this] { pressEsc(); });
+        });
+    }
+    runWindow([&] {
+        tabs()->setCurrentIndex(1);
+        if (what == QLatin1String("add")) {
+            bar()->click(1);
+            return;
+        }
+        clickRowOfLevel(words.at(1).toInt());
+        if (what == QLatin1String("delete"))
+            QTest::keyClick(grid(), Qt::Key_Delete, Qt::ControlModifier);
+        else
+            bar()->click(2);
+    });
+
+    QCOMPARE(Dialogs::shownTexts(), question.isEmpty() ? QStringList{} : QStringList{question});
+    QCOMPARE(storedLevels(name), levels);
+    QCOMPARE(storedEnrolments(name), enrolments);
 }
 
 QTEST_MAIN(TestProtocols)

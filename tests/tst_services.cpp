@@ -485,7 +485,7 @@ void TestServices::dateMessages()
     QCOMPARE(Dialogs::shownTexts(), message.isEmpty() ? QStringList() : QStringList{message});
     Dialogs::clearShown();
     const QString completed = m_tools->CompleateDate(text);
-    QCOMPARE(completed, message.isEmpty() ? QStringLiteral("1385/07/1 ") : text);
+    QCOMPARE(completed, message.isEmpty() ? QStringLiteral("1385/07/01") : text);
 }
 
 void TestServices::textFiles()

@@ -54,23 +54,36 @@ void TestSolarDate::check()
 
 void TestSolarDate::complete_data()
 {
+    // today: a Gregorian date of the clock; its solar year decides the two-digit years.
+    QTest::addColumn<QDate>("today");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("completed");
-    QTest::newRow("year 0") << "0/1/1" << "1300/01/01";
-    QTest::newRow("two-digit year") << "85/7/1" << "1385/07/01";
-    QTest::newRow("one-digit year") << "5/7/1" << "1305/07/01";
-    QTest::newRow("three-digit year") << "385/7/1" << "1385/07/01";
-    QTest::newRow("three-digit month kept") << "1385/007/01" << "1385/007/01";
-    QTest::newRow("five-digit year kept") << "13850/7/1" << "13850/07/01";
-    QTest::newRow("day keeps its trailing blank") << "1385/7/1 " << "1385/07/1 ";
-    QTest::newRow("invalid is unchanged") << "1385/13/1" << "1385/13/1";
+    const QDate in1405(2026, 12, 11); // 1405/09/20
+    QTest::newRow("year 0") << in1405 << "0/1/1" << "1400/01/01";
+    QTest::newRow("two digits, this year") << in1405 << "05/9/21" << "1405/09/21";
+    QTest::newRow("one digit, this year") << in1405 << "5/7/1" << "1405/07/01";
+    QTest::newRow("two digits, 19 years on") << in1405 << "24/1/1" << "1424/01/01";
+    QTest::newRow("two digits, 80 years back") << in1405 << "25/1/1" << "1325/01/01";
+    QTest::newRow("two digits, the 1380s") << in1405 << "85/7/1" << "1385/07/01";
+    QTest::newRow("in 1385: 80 years back") << QDate(2006, 9, 23) << "05/7/1" << "1305/07/01";
+    QTest::newRow("in 1385: 19 years on") << QDate(2006, 9, 23) << "04/7/1" << "1404/07/01";
+    QTest::newRow("three-digit year") << in1405 << "385/7/1" << "1385/07/01";
+    QTest::newRow("three-digit month kept") << in1405 << "1385/007/01" << "1385/007/01";
+    QTest::newRow("five-digit year kept") << in1405 << "13850/7/1" << "13850/07/01";
+    QTest::newRow("trailing blank trimmed") << in1405 << "1405/9/5 " << "1405/09/05";
+    QTest::newRow("blanks and tab around") << in1405 << " \t1405/9/5\r\n" << "1405/09/05";
+    QTest::newRow("invalid is unchanged") << in1405 << "1385/13/1" << "1385/13/1";
 }
 
 void TestSolarDate::complete()
 {
+    QFETCH(QDate, today);
     QFETCH(QString, text);
     QFETCH(QString, completed);
-    QCOMPARE(solar::complete(text), completed);
+    appclock::setToday(today);
+    const QString result = solar::complete(text);
+    appclock::setToday(QDate());
+    QCOMPARE(result, completed);
 }
 
 void TestSolarDate::fromGregorian_data()
