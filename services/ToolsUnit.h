@@ -49,6 +49,9 @@ public:
     void ShowMsg(const QString& message);
     void ShowExceptMsg(const QString& message, const QString& systemMessage);
     int AskYesNo(const QString& question);
+    // The question asked about one cow of a run: Yes, No, YesToAll, NoToAll, Stop (Dialogs), or
+    // Closed. The box's buttons have the objectNames of those answers ("YesToAll", ...).
+    int AskYesNoForAll(const QString& question);
     void ShowBoxMessage(const QString& text = QString());
     void ShowBoxClose();
     QWidget* waitBox() const;

@@ -12,6 +12,7 @@
 #include "services/TextFile.h"
 #include "services/ToolsUnit.h"
 #include "services/WindowLook.h"
+#include "worklist/ChosenRows.h"
 #include "worklist/DailyList.h"
 #include "worklist/FilterFiles.h"
 #include "worklist/TabFilter.h"
@@ -146,7 +147,8 @@ void TMainForm::buildWindow()
     m_grid->setObjectName(QStringLiteral("CRDBGrid1"));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several rows can be chosen (Ctrl and Shift clicks, Ctrl+A) for the group runs.
+    m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_grid->setWordWrap(false);
     // Narrow columns clip their values rather than elide them: body numbers must stay whole.
     m_grid->setTextElideMode(Qt::ElideNone);
@@ -301,6 +303,24 @@ void TMainForm::bindGrid()
         if (m_gridModel->rowCount() > 0)
             setCurrentRow(0);
     });
+    // A long list is counted after its first page shows: its number follows then.
+    connect(model, &QAbstractItemModel::modelReset, this, [this, model] {
+        if (model->isCounted())
+            shownRowsChanged();
+    });
+    connect(model, &WorkListModel::counted, this, [this] { shownRowsChanged(); });
+    connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { shownRowsChanged(); });
+}
+
+void TMainForm::shownRowsChanged()
+{
+    if (m_groupMode->isChecked())
+        dxCheckbox2Click();
+}
+
+QList<int> TMainForm::chosenRows() const
+{
+    return m_grid->selectionModel() ? chosenrows::of(m_grid->selectionModel()->selection()) : QList<int>();
 }
 
 void TMainForm::setBodyBoxColour(const QColor& colour)
