@@ -147,6 +147,11 @@ QString GroupRun::stoppedLine(int done, int total)
            QStringLiteral(" دام انجام شد و ") + QString::number(total - done) + QStringLiteral(" دام باقي ماند");
 }
 
+QString GroupRun::leftFromHere()
+{
+    return QStringLiteral("اين دام و دامهاي بعدي بدون تغيير ماند");
+}
+
 GroupRun::Shown GroupRun::shown(bool countNow) const
 {
     const QList<int> chosen = m_main.chosenRows();
@@ -348,6 +353,7 @@ void GroupRun::run(Mode mode)
                     batch.post(entry);
                     const int answer = m_tools.AskYesNoForAll(question);
                     if (answer == Dialogs::Stop) {
+                        m_board.PostThisMessage(QString(), leftFromHere());
                         stopped = true;
                         break;
                     }

@@ -45,6 +45,8 @@ public:
     static QString exitCaption(const QString& rows, bool chosen = false);
     // The board's last line after a stop: how many of the run's cows were gone through, how many left.
     static QString stoppedLine(int done, int total);
+    // Logged under the cow whose question stopped the run.
+    static QString leftFromHere();
 
 private:
     // The rows a run would act on: those chosen in the grid, else every row the list shows;

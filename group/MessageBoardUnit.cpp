@@ -487,7 +487,6 @@ void TMessageBoardForm::processPendingEvents()
     if (!m_sincePaint.isValid() || m_sincePaint.hasExpired(kPaintIntervalMs)) {
         m_sincePaint.start();
         m_sinceEvents.start();
-        showProgress();
         QCoreApplication::processEvents();
         return;
     }
@@ -514,6 +513,10 @@ bool TMessageBoardForm::event(QEvent* event)
         m_paintHeld = true;
         return true;
     }
+    // The progress line is drawn anew with each paint of the board, whenever that comes (a box
+    // the run opened paints it too), and never more often.
+    if (event->type() == QEvent::UpdateRequest)
+        showProgress();
     // A window manager that adds the title bar after the board was placed may leave it above the
     // screen, where the board cannot be taken and moved: put the frame's top on the screen again.
     if (event->type() == QEvent::Move && isVisible())

@@ -50,7 +50,7 @@ private:
 //
 // A long run that can be cut short shows its progress and a stop button: it calls
 // startProgress(total) after StartRecording, setProgress(done) after each item (cheap: the line
-// "done از total" and the time left are drawn only when the board next paints), polls
+// "done از total" and the time left are set only when the board paints), polls
 // stopRequested() between items and ends as it would at its end when that says so; StopRecording
 // takes the progress line and the button away.
 //

@@ -284,13 +284,12 @@ void TestGroup::checkBoardAgainstFarm(const QList<qint64>& keys, const QString& 
             ++done;
         } else if (key == kError) {
             advanced.insert(current, false);
+        } else if (boardlines::valueOf(boardLine) == GroupRun::leftFromHere()) {
+            // The cow whose question stopped the run is left as it is.
+            advanced.insert(current, false);
+            --done;
         } else if (key == kStopped) {
             stopLine = boardlines::valueOf(boardLine);
-            // A cow whose question stopped the run heads the stop line: it is left as it is.
-            if (keyOfBody.contains(boardlines::keyOf(shown.at(shown.size() - 2)))) {
-                advanced.insert(current, false);
-                --done;
-            }
         }
     }
     for (const qint64 key : keys)
