@@ -439,7 +439,8 @@ void TestGroup::chosenRows()
     QCOMPARE(board()->lines().size(), 3);
 
     // After the run the whole list shows, none chosen; Ctrl+A chooses every row of it.
-    QTRY_COMPARE(bar->caption(TMainForm::NextLevel), GroupRun::advanceCaption(QStringLiteral("630")));
+    QTRY_VERIFY(list()->isCounted());
+    QCOMPARE(bar->caption(TMainForm::NextLevel), GroupRun::advanceCaption(QStringLiteral("630")));
     mainForm()->CRDBGrid1()->setFocus();
     QTest::keyClick(mainForm()->CRDBGrid1(), Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(bar->caption(TMainForm::NextLevel), QStringLiteral("انتقال 630 دام انتخاب شده به مرحله بعد "));
