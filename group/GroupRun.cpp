@@ -16,8 +16,8 @@
 namespace {
 
 const QString kYouChose = QStringLiteral(" شما ");
-const QString kAskAdvance = QStringLiteral(" دام را براي انتقال به مرحله بعد انتخاب كرده ايد . آيا عمليات شروع شود؟");
-const QString kAskExit = QStringLiteral(" دام را براي خروج از پروتكهاي خود انتخاب كرده ايد . آيا عمليات شروع شود؟");
+const QString kAskAdvance = QStringLiteral(" را براي انتقال به مرحله بعد انتخاب كرده ايد . آيا عمليات شروع شود؟");
+const QString kAskExit = QStringLiteral(" را براي خروج از پروتكهاي خود انتخاب كرده ايد . آيا عمليات شروع شود؟");
 const QString kAdvanceTitle = QStringLiteral("انتقال دام به مرحله بعدي");
 const QString kExitTitle = QStringLiteral("خروج دام از پروتكل");
 const QString kExitReasons = QStringLiteral("علت خروج پروتكل");
@@ -28,6 +28,9 @@ const QString kSerialMissing = QStringLiteral("سريال پيدا نشد");
 const QString kViewRowMissing = QStringLiteral("در ويو سريال پيدا نشد ");
 const QString kDone = QStringLiteral("انجام شد");
 const QString kExitFailed = QStringLiteral("خطا در خروج");
+const QString kCows = QStringLiteral(" دام");
+const QString kChosenCows = QStringLiteral(" دام انتخاب شده");
+const QString kStopped = QStringLiteral("توقف");
 
 struct Row
 {
@@ -68,6 +71,13 @@ public:
             m_board.PostThisMessage(entry.rows.at(entry.posted).key, entry.rows.at(entry.posted).value);
     }
 
+    // Cows passed over without being written or logged one by one (a part of the list that could
+    // not be read): they count as gone through.
+    void skip(int cows) { progress(cows); }
+
+    // Forgets the waiting cows unwritten: a stopped run leaves them as they are.
+    void drop() { m_entries.clear(); }
+
     // Writes the waiting changes in one go and logs every waiting cow. The board serves events
     // only after the transaction has ended.
     void flush()
@@ -85,19 +95,29 @@ public:
                     ++m_written;
                 m_outcome(entry, result);
             }
+            progress(1);
             post(entry);
         }
         m_entries.clear();
     }
 
     int written() const { return m_written; }
+    // The cows gone through: written or refused, and logged.
+    int done() const { return m_done; }
 
 private:
+    void progress(int cows)
+    {
+        m_done += cows;
+        m_board.setProgress(m_done);
+    }
+
     TMessageBoardForm& m_board;
     Write m_write;
     Outcome m_outcome;
     QList<Entry> m_entries;
     int m_written = 0;
+    int m_done = 0;
 };
 
 } // namespace
@@ -111,24 +131,53 @@ GroupRun::GroupRun(TMainForm& main, TOutGroupForm& dialog, TMessageBoardForm& bo
 {
 }
 
-QString GroupRun::advanceCaption(const QString& rows)
+QString GroupRun::advanceCaption(const QString& rows, bool chosen)
 {
-    return QStringLiteral("انتقال ") + rows + QStringLiteral(" دام به مرحله بعد ");
+    return QStringLiteral("انتقال ") + rows + (chosen ? kChosenCows : kCows) + QStringLiteral(" به مرحله بعد ");
 }
 
-QString GroupRun::exitCaption(const QString& rows)
+QString GroupRun::exitCaption(const QString& rows, bool chosen)
 {
-    return QStringLiteral("خروج ") + rows + QStringLiteral(" دام از پروتكل ");
+    return QStringLiteral("خروج ") + rows + (chosen ? kChosenCows : kCows) + QStringLiteral(" از پروتكل ");
+}
+
+QString GroupRun::stoppedLine(int done, int total)
+{
+    return QString::number(done) + QStringLiteral(" دام از ") + QString::number(total) +
+           QStringLiteral(" دام انجام شد و ") + QString::number(total - done) + QStringLiteral(" دام باقي ماند");
+}
+
+QString GroupRun::leftFromHere()
+{
+    return QStringLiteral("اين دام و دامهاي بعدي بدون تغيير ماند");
+}
+
+GroupRun::Shown GroupRun::shown(bool countNow) const
+{
+    const QList<int> chosen = m_main.chosenRows();
+    if (!chosen.isEmpty())
+        return {int(chosen.size()), true};
+    WorkListModel* list = m_dm.TP_VWork();
+    if (!list || (!countNow && !list->isCounted()))
+        return {-1, false};
+    return {list->totalCount(), false};
+}
+
+void GroupRun::showCaptions(const Shown& rows)
+{
+    // Blank without the group mode: the captions keep the two blanks around the missing number.
+    const bool on = m_main.dxCheckbox2()->isChecked();
+    const QString number = on ? QString::number(rows.count) : QString();
+    m_main.dxWinXPBar1()->setCaption(TMainForm::NextLevel, advanceCaption(number, on && rows.chosen));
+    m_main.dxWinXPBar1()->setCaption(TMainForm::ExitProtocol, exitCaption(number, on && rows.chosen));
 }
 
 void GroupRun::dxCheckbox2Click()
 {
-    // Blank without the group mode: the captions keep the two blanks around the missing number.
-    WorkListModel* list = m_dm.TP_VWork();
-    const QString rows =
-        m_main.dxCheckbox2()->isChecked() && list ? QString::number(list->totalCount()) : QString();
-    m_main.dxWinXPBar1()->setCaption(TMainForm::NextLevel, advanceCaption(rows));
-    m_main.dxWinXPBar1()->setCaption(TMainForm::ExitProtocol, exitCaption(rows));
+    // A list still to be counted gets its number when the count comes.
+    const Shown rows = shown(false);
+    if (rows.count >= 0 || !m_main.dxCheckbox2()->isChecked())
+        showCaptions(rows);
 }
 
 void GroupRun::advanceAll() { run(Mode::Advance); }
@@ -137,13 +186,27 @@ void GroupRun::takeOutAll() { run(Mode::Exit); }
 
 bool GroupRun::collect(QList<qint64>* keys)
 {
+    keys->clear();
+    const QList<int> chosen = m_main.chosenRows();
+    if (!chosen.isEmpty()) {
+        WorkListModel* list = m_dm.TP_VWork();
+        keys->reserve(chosen.size());
+        for (const int row : chosen) {
+            const QVariant key = list->keyAt(row);
+            if (key.isNull()) {
+                m_tools.ShowExceptMsg(cowdialog::lookupFailed(), list->lastError().text());
+                return false;
+            }
+            keys->append(key.toLongLong());
+        }
+        return true;
+    }
     QSqlError error;
     const QVariantList values = m_dm.TP_VWork()->columnValues(QStringLiteral("ProID"), &error);
     if (error.isValid()) {
         m_tools.ShowExceptMsg(cowdialog::lookupFailed(), error.text());
         return false;
     }
-    keys->clear();
     keys->reserve(values.size());
     for (const QVariant& value : values)
         keys->append(value.toLongLong());
@@ -165,8 +228,11 @@ void GroupRun::run(Mode mode)
     if (m_running || !list || !unit)
         return;
     const bool exit = mode == Mode::Exit;
-    const QString count = QString::number(list->totalCount());
-    if (m_tools.AskYesNo(kYouChose + count + (exit ? kAskExit : kAskAdvance)) != Dialogs::Yes)
+    // The question names the rows the captions name: both are brought up to date first.
+    const Shown rows = shown(true);
+    showCaptions(rows);
+    if (m_tools.AskYesNo(kYouChose + QString::number(rows.count) + (rows.chosen ? kChosenCows : kCows) +
+                         (exit ? kAskExit : kAskAdvance)) != Dialogs::Yes)
         return;
 
     // The advance collects the rows before its dialog, the exit after it; the advance's dialog
@@ -197,6 +263,8 @@ void GroupRun::run(Mode mode)
         m_board.StartRecording(true, kAdvanceTitle);
         showEveryRow();
     }
+    const int total = int(keys.size());
+    m_board.startProgress(total);
 
     unit->beginRun();
     Batch batch(
@@ -224,16 +292,27 @@ void GroupRun::run(Mode mode)
             }
         });
 
-    for (qsizetype first = 0; first < keys.size(); first += kBatch) {
+    // The due-date question's answer for every later cow, once given.
+    enum class Due { Ask, Yes, No } due = Due::Ask;
+    // Stopped from the board (seen between cows: the board serves its clicks while it logs) or
+    // from the question: the cows not gone through stay as they are.
+    bool stopped = false;
+    for (qsizetype first = 0; first < keys.size() && !stopped; first += kBatch) {
         const QList<qint64> slice = keys.mid(first, kBatch);
         QHash<qint64, ListedEnrolment> listed;
         QString error;
         if (!unit->readEach(slice, &listed, &error)) {
             m_board.PostThisMessage(kError, cowdialog::lookupFailed());
             m_board.PostThisMessage(QString(), error);
+            batch.skip(int(slice.size()));
+            stopped = m_board.stopRequested();
             continue;
         }
         for (const qint64 key : slice) {
+            if (m_board.stopRequested()) {
+                stopped = true;
+                break;
+            }
             Entry entry;
             const auto found = listed.constFind(key);
             if (found == listed.constEnd()) {
@@ -263,21 +342,40 @@ void GroupRun::run(Mode mode)
                     continue;
                 }
                 const QString question = Enrolments::dueQuestion(seen, date);
-                if (!question.isEmpty()) {
+                bool declined = !question.isEmpty() && due == Due::No;
+                if (!question.isEmpty() && due == Due::Ask) {
                     // Asked with every earlier cow written and logged, and no transaction open.
                     batch.flush();
-                    batch.post(entry);
-                    if (m_tools.AskYesNo(question) != Dialogs::Yes) {
-                        entry.rows.append({kError, Enrolments::dueDeclined(seen, date)});
-                        batch.post(entry);
-                        continue;
+                    if (m_board.stopRequested()) {
+                        stopped = true;
+                        break;
                     }
+                    batch.post(entry);
+                    const int answer = m_tools.AskYesNoForAll(question);
+                    if (answer == Dialogs::Stop) {
+                        m_board.PostThisMessage(QString(), leftFromHere());
+                        stopped = true;
+                        break;
+                    }
+                    if (answer == Dialogs::YesToAll)
+                        due = Due::Yes;
+                    else if (answer == Dialogs::NoToAll)
+                        due = Due::No;
+                    declined = answer != Dialogs::Yes && answer != Dialogs::YesToAll;
+                }
+                if (declined) {
+                    entry.rows.append({kError, Enrolments::dueDeclined(seen, date)});
+                    batch.add(std::move(entry));
+                    continue;
                 }
             }
             entry.write = true;
             batch.add(std::move(entry));
         }
-        batch.flush();
+        if (stopped)
+            batch.drop();
+        else
+            batch.flush();
     }
 
     // The day counts and the list's new reading, once, whether or not a cow was changed.
@@ -288,6 +386,8 @@ void GroupRun::run(Mode mode)
         m_board.PostThisMessage(kError, cowdialog::lookupFailed());
         m_board.PostThisMessage(QString(), finished.reason);
     }
+    if (stopped)
+        m_board.PostThisMessage(kStopped, stoppedLine(batch.done(), total));
     m_board.StopRecording();
     m_running = false;
 }

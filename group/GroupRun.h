@@ -12,7 +12,8 @@ class TOutGroupForm;
 class TTools;
 
 // The main window's group mode: the side-bar captions that tell how many rows a group run would
-// change, and the group advance and group exit over every row the work list shows.
+// change (following the list as it changes), and the group advance and group exit over the rows
+// chosen in the grid, or without a choice over every row the work list shows.
 //
 // A run asks once, takes the date (and reason) from the group dialog, collects the key ProID of
 // every row shown, shows the whole list again, and changes the collected enrolments one after
@@ -20,7 +21,10 @@ class TTools;
 // before the level's start, a declined question and a missing next level leave the cow as it is;
 // a failed write is logged on its cow and the run goes on. The changes are written in batches of
 // at most kBatch cows, one transaction each; a cow that needs a question ends the batch before
-// it, so no box ever waits while a transaction is open. The day counts run once, at the end.
+// it, so no box ever waits while a transaction is open. That question can be answered once for
+// every later cow, or stop the run; the board's stop button stops it too, once the batch being
+// written is done. A stopped run logs how many cows it went through and how many are left. The
+// day counts and the list's new reading run once, at the end, stopped or not.
 class GroupRun final
 {
 public:
@@ -35,11 +39,25 @@ public:
     void advanceAll();
     void takeOutAll();
 
-    // Captions of the side-bar items: with the number of rows, or blank without the group mode.
-    static QString advanceCaption(const QString& rows);
-    static QString exitCaption(const QString& rows);
+    // Captions of the side-bar items: with the number of rows, or blank without the group mode;
+    // chosen when the rows are those chosen in the grid.
+    static QString advanceCaption(const QString& rows, bool chosen = false);
+    static QString exitCaption(const QString& rows, bool chosen = false);
+    // The board's last line after a stop: how many of the run's cows were gone through, how many left.
+    static QString stoppedLine(int done, int total);
+    // Logged under the cow whose question stopped the run.
+    static QString leftFromHere();
 
 private:
+    // The rows a run would act on: those chosen in the grid, else every row the list shows;
+    // count -1 while the list is still to be counted (unless countNow).
+    struct Shown
+    {
+        int count;
+        bool chosen;
+    };
+    Shown shown(bool countNow) const;
+    void showCaptions(const Shown& rows);
     enum class Mode { Advance, Exit };
     void run(Mode mode);
     // Every collected key, in the list's order; false when the list could not be read.

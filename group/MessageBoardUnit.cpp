@@ -30,6 +30,9 @@ const QString kCountPrefix = QStringLiteral("تعداد سطر : ");
 const QString kBackCaption = QStringLiteral("برگشت");
 const QString kSaveCaption = QStringLiteral("ذخيره گزارش");
 const QString kEmptyList = QStringLiteral("ليست خالي است");
+const QString kStopCaption = QStringLiteral("توقف");
+const QString kOf = QStringLiteral(" از ");
+const QString kTimeLeft = QStringLiteral("زمان باقي مانده : ");
 // Description and pattern pairs separated by "|", as the save dialog's filter is written down.
 const QString kSaveFilter = QStringLiteral("فايلهاي گزارش|*.Txt|همه فايلها|*.*");
 const QString kSavedSuffix = QStringLiteral(".Txt");
@@ -60,6 +63,16 @@ QString fileDialogFilter(const QString& pairs)
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
         filters.append(parts.at(i) + QStringLiteral(" (") + parts.at(i + 1) + u')');
     return filters.join(QStringLiteral(";;"));
+}
+
+// Minutes and seconds (and hours before them when there are any), as "1:05" or "2:03:09".
+QString clockText(qint64 seconds)
+{
+    const auto two = [](qint64 value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); };
+    const QString minutesAndSeconds = two(seconds / 60 % 60) + u':' + two(seconds % 60);
+    if (seconds >= 3600)
+        return QString::number(seconds / 3600) + u':' + minutesAndSeconds;
+    return QString::number(seconds / 60) + u':' + two(seconds % 60);
 }
 
 // Draws the one grid line of the list: between the key and the value column, on whichever side
@@ -191,6 +204,23 @@ TMessageBoardForm::TMessageBoardForm(QWidget* parent)
     m_busy->setObjectName(QStringLiteral("PBT"));
     m_busy->hide();
 
+    // The progress row of a run that can be stopped: shown only while one goes on.
+    m_progressRow = new QWidget(this);
+    m_progressRow->setFixedHeight(kBottomStripHeight);
+    m_progress = new QLabel(m_progressRow);
+    m_progress->setObjectName(QStringLiteral("Progress"));
+    m_progress->setAlignment(Qt::AlignCenter);
+    m_stop = new QPushButton(kStopCaption, m_progressRow);
+    m_stop->setObjectName(QStringLiteral("StopButton"));
+    m_stop->setAutoDefault(false);
+    m_stop->setFixedHeight(kBottomStripHeight - 2);
+    auto* progressLayout = new QHBoxLayout(m_progressRow);
+    progressLayout->setContentsMargins(0, 0, 0, 0);
+    progressLayout->setSpacing(0);
+    progressLayout->addWidget(m_progress, 1);
+    progressLayout->addWidget(m_stop);
+    m_progressRow->hide();
+
     auto* strip = new QWidget(this);
     strip->setFixedHeight(kBottomStripHeight);
     m_save = new QPushButton(kSaveCaption, strip);
@@ -223,10 +253,12 @@ TMessageBoardForm::TMessageBoardForm(QWidget* parent)
     layout->setSpacing(0);
     layout->addWidget(m_list, 1);
     layout->addWidget(m_busy);
+    layout->addWidget(m_progressRow);
     layout->addWidget(strip);
 
     connect(m_back, &QPushButton::clicked, this, &TMessageBoardForm::dxButton1Click);
     connect(m_save, &QPushButton::clicked, this, &TMessageBoardForm::dxButton2Click);
+    connect(m_stop, &QPushButton::clicked, this, &TMessageBoardForm::stopClick);
 
     // The board sees keys before its controls do.
     const QList<QWidget*> controls = findChildren<QWidget*>();
@@ -246,6 +278,7 @@ void TMessageBoardForm::StartRecording(bool rightToLeft, const QString& title)
     m_list->setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     setWindowTitle(title);
     m_rows->clear();
+    endProgress();
     m_back->setEnabled(false);
     m_save->setEnabled(false);
     // A hidden board is placed before it shows: the window manager then puts its frame, title bar
@@ -279,6 +312,7 @@ void TMessageBoardForm::PostThisMessage(const QString& key, const QString& value
 
 void TMessageBoardForm::StopRecording()
 {
+    endProgress();
     showCount();
     m_back->setEnabled(true);
     m_save->setEnabled(true);
@@ -288,6 +322,53 @@ void TMessageBoardForm::StopRecording()
 void TMessageBoardForm::ExecuteFile(const QString& path)
 {
     platform::openDocument(path);
+}
+
+void TMessageBoardForm::startProgress(int total)
+{
+    m_total = qMax(0, total);
+    m_done = 0;
+    m_stopRequested = false;
+    m_sinceProgressStart.start();
+    m_stop->setEnabled(true);
+    showProgress();
+    m_progressRow->show();
+}
+
+void TMessageBoardForm::setProgress(int done)
+{
+    // Called for every item: the line is drawn anew only when the board next paints.
+    m_done = done;
+}
+
+QString TMessageBoardForm::progressText() const
+{
+    if (m_total < 0)
+        return {};
+    QString text = QString::number(m_done) + kOf + QString::number(m_total);
+    if (m_done > 0 && m_done < m_total) {
+        const double perItem = double(m_sinceProgressStart.elapsed()) / m_done;
+        text += QStringLiteral("      ") + kTimeLeft + clockText(qint64(perItem * (m_total - m_done) / 1000.0 + 0.5));
+    }
+    return text;
+}
+
+void TMessageBoardForm::showProgress()
+{
+    if (m_total >= 0)
+        m_progress->setText(progressText());
+}
+
+void TMessageBoardForm::endProgress()
+{
+    m_total = -1;
+    m_progressRow->hide();
+}
+
+void TMessageBoardForm::stopClick()
+{
+    m_stopRequested = true;
+    m_stop->setEnabled(false);
 }
 
 QStringList TMessageBoardForm::lines() const
@@ -432,6 +513,10 @@ bool TMessageBoardForm::event(QEvent* event)
         m_paintHeld = true;
         return true;
     }
+    // The progress line is drawn anew with each paint of the board, whenever that comes (a box
+    // the run opened paints it too), and never more often.
+    if (event->type() == QEvent::UpdateRequest)
+        showProgress();
     // A window manager that adds the title bar after the board was placed may leave it above the
     // screen, where the board cannot be taken and moved: put the frame's top on the screen again.
     if (event->type() == QEvent::Move && isVisible())

@@ -48,8 +48,15 @@ private:
 // top without blocking the other windows. PostThisMessage serves pending events after every
 // row; within a fast burst of rows the board is painted at most 25 times a second.
 //
-// Controls (objectName): MessageList (the rows), PBT (busy strip), Label1 (row count under the
-// list), dxButton1 (back), dxButton2 (save). The save dialog is Dialogs::saveFileName.
+// A long run that can be cut short shows its progress and a stop button: it calls
+// startProgress(total) after StartRecording, setProgress(done) after each item (cheap: the line
+// "done از total" and the time left are set only when the board paints), polls
+// stopRequested() between items and ends as it would at its end when that says so; StopRecording
+// takes the progress line and the button away.
+//
+// Controls (objectName): MessageList (the rows), PBT (busy strip), Progress (the progress line),
+// StopButton (stop), Label1 (row count under the list), dxButton1 (back), dxButton2 (save). The
+// save dialog is Dialogs::saveFileName.
 class TMessageBoardForm final : public QDialog, public LogBoard
 {
     Q_OBJECT
@@ -68,6 +75,13 @@ public:
     // The shell's "open" on a file; the result is not checked.
     void ExecuteFile(const QString& path);
 
+    // The progress of a run that can be stopped; see above.
+    void startProgress(int total);
+    void setProgress(int done);
+    bool stopRequested() const { return m_stopRequested; }
+    // The progress line as it reads now, "n از N" and the time left.
+    QString progressText() const;
+
     // Rows as stored, key "=" value, in order.
     QStringList lines() const;
 
@@ -79,6 +93,8 @@ public:
 
 public slots:
     void dxButton1Click();
+    // The stop button: the run ends once the item it is working on is done.
+    void stopClick();
     void dxButton2Click();
 
 protected:
@@ -93,6 +109,8 @@ private:
     void processPendingEvents();
     void showCount();
     void fitToScreenHeight();
+    void showProgress();
+    void endProgress();
 
     BoardRowModel* m_rows = nullptr;
     QTableView* m_list = nullptr;
@@ -100,6 +118,13 @@ private:
     QLabel* m_count = nullptr;
     QPushButton* m_back = nullptr;
     QPushButton* m_save = nullptr;
+    QWidget* m_progressRow = nullptr;
+    QLabel* m_progress = nullptr;
+    QPushButton* m_stop = nullptr;
+    QElapsedTimer m_sinceProgressStart;
+    int m_total = -1; // -1 without a run that shows its progress
+    int m_done = 0;
+    bool m_stopRequested = false;
     QElapsedTimer m_sincePaint;
     QElapsedTimer m_sinceEvents;
     int m_holdPaintAtLevel = -1; // event loop level at which paint requests are held, or -1

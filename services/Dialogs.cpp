@@ -85,7 +85,8 @@ void Dialogs::message(Kind kind, const QString& caption, const QString& text,
         showForReal();
 }
 
-int Dialogs::question(const QString& caption, const QString& text, const std::function<int()>& showForReal)
+int Dialogs::question(const QString& caption, const QString& text, const std::function<int()>& showForReal,
+                      const QList<int>& answers)
 {
     if (!g_scripted) {
         record(Kind::Question, caption, text);
@@ -93,7 +94,7 @@ int Dialogs::question(const QString& caption, const QString& text, const std::fu
     }
     int type = 0, button = 0;
     QString answer;
-    if (!takeAnswer(&type, &button, &answer) || type != TButton) {
+    if (!takeAnswer(&type, &button, &answer) || type != TButton || (button != Closed && !answers.contains(button))) {
         record(Kind::Question, caption, text, false);
         return No;
     }

@@ -23,10 +23,15 @@ public:
         bool answered = true;
     };
 
-    // Result codes of the question box, as the callers compare them.
+    // Result codes of the question boxes, as the callers compare them. A plain question offers
+    // Yes and No (Closed when its window was closed); the question asked about each cow of a run
+    // also offers the same answer for every later cow, and a stop.
     static constexpr int Yes = 6;
     static constexpr int No = 7;
     static constexpr int Closed = 2;
+    static constexpr int YesToAll = 10;
+    static constexpr int NoToAll = 9;
+    static constexpr int Stop = 3;
 
     static void setScripted(bool on);
     static bool scripted();
@@ -34,7 +39,7 @@ public:
     // (unattended runs, where no one reads the screen).
     static void setEcho(bool on);
 
-    static void queueButton(int result);           // question box: Yes, No or Closed
+    static void queueButton(int result);           // question box: one of its answers
     static void queueText(const QString& text);    // input box accepted with this text
     static void queueCancel();                     // input box or file dialog cancelled
     static void queueFile(const QString& path);    // save dialog answered with this name
@@ -48,8 +53,11 @@ public:
     // Runs a message box that is built by the caller; in scripted mode it is recorded only.
     static void message(Kind kind, const QString& caption, const QString& text,
                         const std::function<void()>& showForReal);
-    // A question: returns Yes, No or Closed.
-    static int question(const QString& caption, const QString& text, const std::function<int()>& showForReal);
+    // A question whose box offers the given answers (Closed is always possible): returns one of
+    // them. In scripted mode a queued answer the box does not offer is a script mistake: it is
+    // recorded as unanswered and answered No.
+    static int question(const QString& caption, const QString& text, const std::function<int()>& showForReal,
+                        const QList<int>& answers = {Yes, No});
     // An input box: returns true and sets *value when accepted.
     static bool input(const QString& caption, const QString& prompt, QString* value,
                       const std::function<bool(QString*)>& showForReal);

@@ -243,23 +243,63 @@ bool TTools::SaveDefField(const fielddefaults::Row& row, const QString& name)
     return true;
 }
 
-int TTools::AskYesNo(const QString& question, int defaultAnswer)
+namespace {
+
+struct Answer
+{
+    int result;
+    const char* name;
+    QString caption;
+    QMessageBox::ButtonRole role;
+};
+
+// A question box with the given buttons; Enter answers defaultAnswer, Escape "No".
+int askWith(const QString& question, const QList<Answer>& answers, int defaultAnswer = Dialogs::Yes)
 {
     const QString caption = QStringLiteral("سوال");
-    return Dialogs::question(caption, question, [&] {
-        QMessageBox box(QMessageBox::Question, caption, question);
-        prepareBox(box, caption, question);
-        QPushButton* yes = box.addButton(QStringLiteral("بله"), QMessageBox::YesRole);
-        QPushButton* no = box.addButton(QStringLiteral("خير"), QMessageBox::NoRole);
-        box.setDefaultButton(defaultAnswer == Dialogs::No ? no : yes);
-        box.setEscapeButton(no);
-        boxstack::exec(box);
-        if (box.clickedButton() == yes)
-            return Dialogs::Yes;
-        if (box.clickedButton() == no)
-            return Dialogs::No;
-        return Dialogs::Closed;
-    });
+    QList<int> results;
+    for (const Answer& answer : answers)
+        results.append(answer.result);
+    return Dialogs::question(
+        caption, question,
+        [&] {
+            QMessageBox box(QMessageBox::Question, caption, question);
+            prepareBox(box, caption, question);
+            QHash<QAbstractButton*, int> buttons;
+            for (const Answer& answer : answers) {
+                QPushButton* button = box.addButton(answer.caption, answer.role);
+                button->setObjectName(QLatin1String(answer.name));
+                buttons.insert(button, answer.result);
+                if (answer.result == defaultAnswer)
+                    box.setDefaultButton(button);
+                if (answer.result == Dialogs::No)
+                    box.setEscapeButton(button);
+            }
+            boxstack::exec(box);
+            return buttons.value(box.clickedButton(), Dialogs::Closed);
+        },
+        results);
+}
+
+const QString kYes = QStringLiteral("بله");
+const QString kNo = QStringLiteral("خير");
+
+} // namespace
+
+int TTools::AskYesNo(const QString& question, int defaultAnswer)
+{
+    return askWith(question,
+                   {{Dialogs::Yes, "Yes", kYes, QMessageBox::YesRole}, {Dialogs::No, "No", kNo, QMessageBox::NoRole}},
+                   defaultAnswer);
+}
+
+int TTools::AskYesNoForAll(const QString& question)
+{
+    return askWith(question, {{Dialogs::Yes, "Yes", kYes, QMessageBox::YesRole},
+                              {Dialogs::No, "No", kNo, QMessageBox::NoRole},
+                              {Dialogs::YesToAll, "YesToAll", QStringLiteral("بله براي همه"), QMessageBox::YesRole},
+                              {Dialogs::NoToAll, "NoToAll", QStringLiteral("خير براي همه"), QMessageBox::NoRole},
+                              {Dialogs::Stop, "Stop", QStringLiteral("توقف"), QMessageBox::RejectRole}});
 }
 
 void TTools::ShowBoxMessage(const QString& text)

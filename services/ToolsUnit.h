@@ -51,6 +51,9 @@ public:
     void ShowExceptMsg(const QString& message, const QString& systemMessage);
     // The question with "بله" and "خير"; Enter answers the default one (Dialogs::Yes or No).
     int AskYesNo(const QString& question, int defaultAnswer = Dialogs::Yes);
+    // The question asked about one cow of a run: Yes, No, YesToAll, NoToAll, Stop (Dialogs), or
+    // Closed. The box's buttons have the objectNames of those answers ("YesToAll", ...).
+    int AskYesNoForAll(const QString& question);
     void ShowBoxMessage(const QString& text = QString());
     void ShowBoxClose();
     QWidget* waitBox() const;

@@ -10,6 +10,7 @@
 #include "services/Dialogs.h"
 #include "services/Paths.h"
 #include "services/SideBar.h"
+#include "services/TextFile.h"
 #include "services/ToolsUnit.h"
 #include "tests/EnrolmentProgram.h"
 #include "tests/FarmFixture.h"
@@ -30,6 +31,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTabBar>
+#include <QTableView>
 #include <QThread>
 #include <QtTest>
 
@@ -51,10 +53,10 @@ const QString kExitFailed = QStringLiteral("خطا در خروج");
 const QString kStoreFailed = QStringLiteral("خطا در ذخيره سازي");
 const QString kChildArgument = QStringLiteral("--advance-all");
 
-QString askAdvance(int rows)
+QString askAdvance(int rows, bool chosen = false)
 {
-    return QStringLiteral(" شما ") + QString::number(rows) +
-           QStringLiteral(" دام را براي انتقال به مرحله بعد انتخاب كرده ايد . آيا عمليات شروع شود؟");
+    return QStringLiteral(" شما ") + QString::number(rows) + (chosen ? QStringLiteral(" دام انتخاب شده") : QStringLiteral(" دام")) +
+           QStringLiteral(" را براي انتقال به مرحله بعد انتخاب كرده ايد . آيا عمليات شروع شود؟");
 }
 QString askExit(int rows)
 {
@@ -74,6 +76,14 @@ QStringList lines(const QString& key, const QString& value)
 
 // The columns an advance or an exit writes.
 const QString kWritten = QStringLiteral("PCurLevel, StartCurActDate, PLastAct, PNextAct, NextLvlDays, POutDate, POutResone");
+const QString kStopped = QStringLiteral("توقف");
+const QString kAdvanced = QStringLiteral("PCurLevel=2|StartCurActDate=1405/09/10|PLastAct=a2|PNextAct=a3|NextLvlDays=5|POutDate=|POutResone=");
+// The answers of the due-date question, by the objectName of their button in the real box.
+const QHash<int, QString> kAnswerButtons{{Dialogs::Yes, QStringLiteral("Yes")},
+                                         {Dialogs::No, QStringLiteral("No")},
+                                         {Dialogs::YesToAll, QStringLiteral("YesToAll")},
+                                         {Dialogs::NoToAll, QStringLiteral("NoToAll")},
+                                         {Dialogs::Stop, QStringLiteral("Stop")}};
 } // namespace
 
 // The group mode of the work list on a real SQLite farm (tests/EnrolmentFarm.h: the protocol "T"
@@ -90,6 +100,12 @@ private slots:
     void cleanup();
 
     void captions();
+    void captionsFollowTheList_data();
+    void captionsFollowTheList();
+    void dueAnswers_data();
+    void dueAnswers();
+    void stopFromBoard();
+    void chosenRows();
     void dialogRules_data();
     void dialogRules();
     void mixedAdvance();
@@ -135,6 +151,20 @@ private:
         });
     }
     void runItem(int item) const { mainForm()->dxWinXPBar1()->click(item); }
+    // What the board says of each shown cow, checked against the farm: a cow logged with no error
+    // after its row was advanced, every other cow is as it was; a stopped run's last line counts
+    // the cows logged and those left.
+    void checkBoardAgainstFarm(const QList<qint64>& keys, const QString& before);
+    // Clicks a row of the grid, with the modifier keys held.
+    void clickRow(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const
+    {
+        QTableView* grid = mainForm()->CRDBGrid1();
+        int column = 0;
+        while (grid->isColumnHidden(column))
+            ++column;
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers,
+                          grid->visualRect(grid->model()->index(row, column)).center());
+    }
 
     testsupport::EnrolmentProgram m_run;
     std::unique_ptr<testsupport::DialogScript> m_script;
@@ -182,12 +212,240 @@ void TestGroup::captions()
     mainForm()->dxCheckbox2()->click();
     QCOMPARE(bar->caption(TMainForm::NextLevel), QStringLiteral("انتقال 25 دام به مرحله بعد "));
     QCOMPARE(bar->caption(TMainForm::ExitProtocol), QStringLiteral("خروج 25 دام از پروتكل "));
-    // Filtering later leaves the number as it was.
-    show(QStringLiteral("1"));
-    QCOMPARE(bar->caption(TMainForm::NextLevel), QStringLiteral("انتقال 25 دام به مرحله بعد "));
     mainForm()->dxCheckbox2()->click();
     QCOMPARE(bar->caption(TMainForm::NextLevel), QStringLiteral("انتقال  دام به مرحله بعد "));
     QCOMPARE(bar->caption(TMainForm::ExitProtocol), QStringLiteral("خروج  دام از پروتكل "));
+}
+
+void TestGroup::captionsFollowTheList_data()
+{
+    // How the list is changed: a protocol tab, a level tab, a saved filter, or a condition shown
+    // as a saved filter is (the daily list's counts and chart).
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("protocol tab") << QStringLiteral("protocol") << 630;
+    QTest::newRow("level tab") << QStringLiteral("level") << 0;
+    QTest::newRow("saved filter") << QStringLiteral("saved") << 3;
+    QTest::newRow("condition") << QStringLiteral("condition") << 7;
+}
+
+void TestGroup::captionsFollowTheList()
+{
+    QFETCH(QString, change);
+    QFETCH(int, rows);
+    SideBar* bar = mainForm()->dxWinXPBar1();
+    show(QStringLiteral("301, 302"));
+    groupModeOn();
+    QCOMPARE(bar->caption(TMainForm::NextLevel), GroupRun::advanceCaption(QStringLiteral("2")));
+    if (change == QLatin1String("protocol")) {
+        QTabBar* tabs = mainForm()->PrNamesTab();
+        int tab = 1;
+        while (tab < tabs->count() && tabs->tabText(tab) != QLatin1String("T"))
+            ++tab;
+        TMainForm::selectTab(tabs, tab);
+        mainForm()->PrNamesTabChange();
+    } else if (change == QLatin1String("level")) {
+        TMainForm::selectTab(mainForm()->LevelTab(), 9);
+        mainForm()->PrNamesTabChange();
+    } else if (change == QLatin1String("saved")) {
+        QString error;
+        QVERIFY2(textfile::writeLines(paths::programFolder() + QStringLiteral("PRep/Three.Pro"),
+                                      {QStringLiteral("ProID IN (301, 302, 303)")}, &error),
+                 qPrintable(error));
+        mainForm()->RefreshIt();
+        TMainForm::selectTab(mainForm()->ProgTab(), 2);
+        mainForm()->ProgTabChange();
+    } else {
+        QVERIFY(mainForm()->showCondition(QStringLiteral("ProID BETWEEN 301 AND 307")));
+    }
+    QTRY_COMPARE(bar->caption(TMainForm::NextLevel), GroupRun::advanceCaption(QString::number(rows)));
+    QCOMPARE(bar->caption(TMainForm::ExitProtocol), GroupRun::exitCaption(QString::number(rows)));
+    // The question names the rows the caption names.
+    Dialogs::queueButton(Dialogs::No);
+    runItem(TMainForm::NextLevel);
+    QCOMPARE(Dialogs::shownTexts(), QStringList{askAdvance(rows)});
+}
+
+void TestGroup::checkBoardAgainstFarm(const QList<qint64>& keys, const QString& before)
+{
+    QHash<QString, qint64> keyOfBody;
+    for (const qint64 key : keys)
+        keyOfBody.insert(body(int(key - 271)), key);
+    const QStringList shown = board()->lines();
+    QHash<qint64, bool> advanced; // the cows on the board: whether they went through unrefused
+    qint64 current = 0;
+    int done = 0;
+    QString stopLine;
+    for (const QString& boardLine : shown) {
+        const QString key = boardlines::keyOf(boardLine);
+        if (keyOfBody.contains(key)) {
+            current = keyOfBody.value(key);
+            advanced.insert(current, true);
+            ++done;
+        } else if (key == kError) {
+            advanced.insert(current, false);
+        } else if (boardlines::valueOf(boardLine) == GroupRun::leftFromHere()) {
+            // The cow whose question stopped the run is left as it is.
+            advanced.insert(current, false);
+            --done;
+        } else if (key == kStopped) {
+            stopLine = boardlines::valueOf(boardLine);
+        }
+    }
+    for (const qint64 key : keys)
+        QCOMPARE(stored(key), advanced.value(key) ? kAdvanced : before);
+    if (!stopLine.isEmpty())
+        QCOMPARE(stopLine, GroupRun::stoppedLine(done, int(keys.size())));
+}
+
+void TestGroup::dueAnswers_data()
+{
+    // Six cows, each due after the run's date: the first is asked about, and each answer either
+    // settles that cow, every later one, or stops the run. The real question box is clicked.
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<bool>("stopped");
+    QTest::newRow("yes to all") << QList<int>{Dialogs::YesToAll} << false;
+    QTest::newRow("no to all") << QList<int>{Dialogs::NoToAll} << false;
+    QTest::newRow("yes, then no to all") << QList<int>{Dialogs::Yes, Dialogs::NoToAll} << false;
+    QTest::newRow("no, yes, then yes to all") << QList<int>{Dialogs::No, Dialogs::Yes, Dialogs::YesToAll} << false;
+    QTest::newRow("stop at the first") << QList<int>{Dialogs::Stop} << true;
+    QTest::newRow("yes, no, stop") << QList<int>{Dialogs::Yes, Dialogs::No, Dialogs::Stop} << true;
+}
+
+void TestGroup::dueAnswers()
+{
+    QFETCH(QList<int>, answers);
+    QFETCH(bool, stopped);
+    exec(QStringLiteral("UPDATE P_Work SET NextLvlDate = '1405/09/20' WHERE ProID BETWEEN 301 AND 306"));
+    exec(QStringLiteral("UPDATE P_Work SET NextLvlDate = '' WHERE ProID = 320"));
+    const QString before = stored(301);
+    const QList<qint64> keys{301, 302, 303, 304, 305, 306};
+    show(QStringLiteral("301, 302, 303, 304, 305, 306"));
+    groupModeOn();
+
+    Dialogs::setScripted(false);
+    QStringList asked;
+    const QString shots = qEnvironmentVariable("VETRILO_SCREENSHOT_DIR");
+    // Each due question's box answered with its button, the next one made ready before the click.
+    std::function<void(int)> answer = [&](int next) {
+        testsupport::onModal<QMessageBox>([&, next](QMessageBox* box) {
+            asked.append(box->text());
+            if (next + 1 < answers.size())
+                answer(next + 1);
+            auto* button = box->findChild<QPushButton*>(kAnswerButtons.value(answers.at(next)));
+            QVERIFY(button);
+            QCOMPARE(box->buttons().size(), 5);
+            if (next == 0 && !shots.isEmpty() && qstrcmp(QTest::currentDataTag(), "yes to all") == 0)
+                box->grab().save(shots + QStringLiteral("/group-due-question.png"));
+            button->click();
+        }, 1000);
+    };
+    testsupport::onModal<QMessageBox>([&](QMessageBox* box) {
+        expectDialog(kDate);
+        answer(0);
+        box->findChild<QPushButton*>(QStringLiteral("Yes"))->click();
+    }, 1000);
+    runItem(TMainForm::NextLevel);
+    Dialogs::setScripted(true);
+
+    QCOMPARE(asked.size(), answers.size());
+    QCOMPARE(board()->lines().constLast().startsWith(kStopped + u'='), stopped);
+    checkBoardAgainstFarm(keys, before);
+    // Each cow stays on the board as today: refused ones with the due date's text.
+    if (!stopped)
+        QCOMPARE(board()->lines().filter(QStringLiteral("1 به 2")).size(), keys.size());
+    // The end as at any end: the day counts and the whole list, read anew.
+    QVERIFY(!m_run.value(QStringLiteral("SELECT NextLvlDate FROM P_Work WHERE ProID = 320")).toString().isEmpty());
+    QCOMPARE(list()->filtered(), false);
+    QCOMPARE(list()->totalCount(), 630);
+}
+
+void TestGroup::stopFromBoard()
+{
+    // More open enrolments than a batch holds; the stop is clicked once the first row is logged,
+    // that is once the first batch is written.
+    constexpr int kMany = 2500;
+    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                        "INSERT INTO P_Work (ProName, Serial, PCurLevel, PInDate, StartCurActDate, PLastAct, PNextAct, "
+                        "NextLvlDays, NextLvlDate) SELECT 'T', (SELECT Serial FROM P_Work WHERE ProID = 301 + i % 30), 1, "
+                        "'1405/09/01', '1405/09/01', 'a1', 'a2', '0', '1405/09/03' FROM n")
+             .arg(kMany));
+    const int total = kMany + 30;
+    QVERIFY(list()->applyFilter(QStringLiteral("POutDate IS NULL OR POutDate = ''")));
+    groupModeOn();
+    QPushButton* stop = board()->findChild<QPushButton*>(QStringLiteral("StopButton"));
+    QLabel* progress = board()->findChild<QLabel*>(QStringLiteral("Progress"));
+    QVERIFY(stop && progress);
+    bool clicked = false;
+    bool stopShown = false;
+    const auto connection =
+        connect(board()->findChild<BoardRowModel*>(), &QAbstractItemModel::rowsInserted, this, [&] {
+            if (clicked)
+                return;
+            clicked = true;
+            stopShown = stop->isVisible() && stop->isEnabled();
+            QTest::mouseClick(stop, Qt::LeftButton);
+        });
+    Dialogs::queueButton(Dialogs::Yes);
+    expectDialog(kDate);
+    runItem(TMainForm::NextLevel);
+    disconnect(connection);
+    QVERIFY(stopShown);
+
+    // The batch being written when the stop came is done and logged; the rest stays untouched.
+    const QStringList shown = board()->lines();
+    QCOMPARE(shown.size(), GroupRun::kBatch + 1);
+    QCOMPARE(shown.constLast(), line(kStopped, GroupRun::stoppedLine(GroupRun::kBatch, total)));
+    const QString open = QStringLiteral(" FROM P_Work WHERE (POutDate IS NULL OR POutDate = '') ");
+    QCOMPARE(m_run.value(QStringLiteral("SELECT count(*)") + open + QStringLiteral("AND PCurLevel = 2")).toInt(), GroupRun::kBatch);
+    // In the list's order: the first keys were written.
+    QCOMPARE(m_run.value(QStringLiteral("SELECT max(ProID)") + open + QStringLiteral("AND PCurLevel = 2")).toLongLong(),
+             m_run.value(QStringLiteral("SELECT ProID") + open + QStringLiteral("ORDER BY ProID LIMIT 1 OFFSET %1").arg(GroupRun::kBatch - 1)).toLongLong());
+    // Ended as at any end: no stop button, back and save usable, the whole list read anew.
+    QVERIFY(!stop->isVisible());
+    QVERIFY(!progress->isVisible());
+    QVERIFY(board()->findChild<QPushButton*>(QStringLiteral("dxButton1"))->isEnabled());
+    QCOMPARE(list()->filtered(), false);
+    QCOMPARE(list()->totalCount(), 630 + kMany);
+
+    const QString shots = qEnvironmentVariable("VETRILO_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        board()->grab().save(shots + QStringLiteral("/group-board-stopped.png"));
+}
+
+void TestGroup::chosenRows()
+{
+    SideBar* bar = mainForm()->dxWinXPBar1();
+    show(QStringLiteral("301, 302, 303, 304, 305, 306, 307, 308"));
+    groupModeOn();
+    const QString before = stored(301);
+    // One row clicked is only the current row; Ctrl and Shift clicks choose rows.
+    clickRow(1);
+    QCOMPARE(bar->caption(TMainForm::NextLevel), GroupRun::advanceCaption(QStringLiteral("8")));
+    clickRow(3, Qt::ControlModifier);
+    clickRow(5, Qt::ShiftModifier | Qt::ControlModifier);
+    clickRow(4, Qt::ControlModifier); // chosen by the Shift click, taken out again
+    QCOMPARE(bar->caption(TMainForm::NextLevel), QStringLiteral("انتقال 3 دام انتخاب شده به مرحله بعد "));
+    QCOMPARE(bar->caption(TMainForm::ExitProtocol), QStringLiteral("خروج 3 دام انتخاب شده از پروتكل "));
+
+    Dialogs::queueButton(Dialogs::Yes);
+    expectDialog(kDate);
+    runItem(TMainForm::NextLevel);
+    QCOMPARE(Dialogs::shownTexts(), QStringList{askAdvance(3, true)});
+    for (const qint64 key : {301, 303, 305, 307, 308})
+        QCOMPARE(stored(key), before);
+    for (const qint64 key : {302, 304, 306})
+        QCOMPARE(stored(key), kAdvanced);
+    QCOMPARE(board()->lines().size(), 3);
+
+    // After the run the whole list shows, none chosen; Ctrl+A chooses every row of it.
+    QTRY_VERIFY(list()->isCounted());
+    QCOMPARE(bar->caption(TMainForm::NextLevel), GroupRun::advanceCaption(QStringLiteral("630")));
+    mainForm()->CRDBGrid1()->setFocus();
+    QTest::keyClick(mainForm()->CRDBGrid1(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(bar->caption(TMainForm::NextLevel), QStringLiteral("انتقال 630 دام انتخاب شده به مرحله بعد "));
+    clickRow(0);
+    QCOMPARE(bar->caption(TMainForm::NextLevel), GroupRun::advanceCaption(QStringLiteral("630")));
 }
 
 void TestGroup::dialogRules_data()

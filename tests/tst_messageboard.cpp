@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -56,6 +57,7 @@ private slots:
     void countsEveryRowIncludingContinuations();
     void runDisablesButtonsAndShowsBusyStrip();
     void busyStripMovesPerRowAndStaysInside();
+    void progressBetweenPaintsAndStop();
     void lastRowOfBurstGetsPainted();
     void startRecordingStretchesToScreenHeight();
     void keyColumnSideFollowsDirection_data();
@@ -223,6 +225,43 @@ void tst_MessageBoard::busyStripMovesPerRowAndStaysInside()
         turned = turned || busy()->movingForward() != forward;
     }
     QVERIFY(turned);
+}
+
+void tst_MessageBoard::progressBetweenPaintsAndStop()
+{
+    auto* stop = m_board->findChild<QPushButton*>(QStringLiteral("StopButton"));
+    auto* progress = m_board->findChild<QLabel*>(QStringLiteral("Progress"));
+    QVERIFY(stop && progress);
+    m_board->StartRecording(true, kGroupExitTitle);
+    // A run that cannot be stopped shows neither.
+    QVERIFY(!stop->isVisible() && !progress->isVisible());
+    m_board->startProgress(200);
+    QVERIFY(stop->isVisible() && stop->isEnabled() && progress->isVisible());
+    QCOMPARE(stop->text(), QStringLiteral("توقف"));
+    QCOMPARE(progress->text(), QStringLiteral("0 از 200"));
+
+    // The line is drawn anew when the board paints, not for every item of a burst.
+    QTest::qWait(60);
+    m_board->setProgress(50);
+    m_board->PostThisMessage(QStringLiteral("k"), QStringLiteral("v"));
+    const QRegularExpression withTimeLeft(QStringLiteral("^50 از 200      زمان باقي مانده : \\d+:\\d\\d$"));
+    QVERIFY2(withTimeLeft.match(progress->text()).hasMatch(), qPrintable(progress->text()));
+    m_board->setProgress(51);
+    m_board->PostThisMessage(QStringLiteral("k"), QStringLiteral("v"));
+    QVERIFY(progress->text().startsWith(QStringLiteral("50 از 200")));
+    QVERIFY(m_board->progressText().startsWith(QStringLiteral("51 از 200")));
+
+    QVERIFY(!m_board->stopRequested());
+    QTest::mouseClick(stop, Qt::LeftButton);
+    QVERIFY(m_board->stopRequested());
+    QVERIFY(!stop->isEnabled());
+    m_board->StopRecording();
+    QVERIFY(!stop->isVisible() && !progress->isVisible());
+    QVERIFY(back()->isEnabled());
+    // The next run starts unstopped.
+    m_board->StartRecording(true, kGroupExitTitle);
+    m_board->startProgress(3);
+    QVERIFY(!m_board->stopRequested() && stop->isEnabled());
 }
 
 void tst_MessageBoard::lastRowOfBurstGetsPainted()

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -373,32 +374,57 @@ void TestServices::questionAndInput()
     QVERIFY(!m_tools->InQuery(QStringLiteral("prompt"), value));
     QCOMPARE(value, QStringLiteral(" name "));
     QCOMPARE(Dialogs::pendingAnswers(), 0);
+
+    // The question of a run's cow takes its further answers; a plain question does not offer
+    // them, so a script that gives one is told (unanswered, No).
+    Dialogs::queueButton(Dialogs::YesToAll);
+    Dialogs::queueButton(Dialogs::Stop);
+    Dialogs::queueButton(Dialogs::NoToAll);
+    QCOMPARE(m_tools->AskYesNoForAll(QStringLiteral("?")), Dialogs::YesToAll);
+    QCOMPARE(m_tools->AskYesNoForAll(QStringLiteral("?")), Dialogs::Stop);
+    QCOMPARE(m_tools->AskYesNo(QStringLiteral("?")), Dialogs::No);
+    QVERIFY(!Dialogs::shown().constLast().answered);
+    QCOMPARE(Dialogs::pendingAnswers(), 0);
 }
 
 void TestServices::questionBoxKeys_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("answer");
-    QTest::newRow("Return is Yes") << int(Qt::Key_Return) << Dialogs::Yes;
-    QTest::newRow("keypad Enter is Yes") << int(Qt::Key_Enter) << Dialogs::Yes;
-    QTest::newRow("Esc is No") << int(Qt::Key_Escape) << Dialogs::No;
+    QTest::addColumn<bool>("forAll"); // the question of a run's cow, with its five buttons
+    for (const bool forAll : {false, true}) {
+        const QByteArray box = forAll ? ", five answers" : "";
+        QTest::newRow("Return is Yes" + box) << int(Qt::Key_Return) << Dialogs::Yes << forAll;
+        QTest::newRow("keypad Enter is Yes" + box) << int(Qt::Key_Enter) << Dialogs::Yes << forAll;
+        QTest::newRow("Esc is No" + box) << int(Qt::Key_Escape) << Dialogs::No << forAll;
+    }
 }
 
 void TestServices::questionBoxKeys()
 {
     QFETCH(int, key);
     QFETCH(int, answer);
+    QFETCH(bool, forAll);
     QString caption;
+    QStringList buttons;
     ModalDriver driver({[&](QWidget* box) {
         caption = box->windowTitle();
+        for (const QPushButton* button : box->findChildren<QPushButton*>())
+            buttons.append(button->text());
         QTest::keyClick(box, Qt::Key(key));
     }});
     Dialogs::setScripted(false);
-    const int result = m_tools->AskYesNo(QStringLiteral("?"));
+    const int result = forAll ? m_tools->AskYesNoForAll(QStringLiteral("?")) : m_tools->AskYesNo(QStringLiteral("?"));
     Dialogs::setScripted(true);
     QVERIFY(driver.done());
     QCOMPARE(caption, QStringLiteral("سوال"));
     QCOMPARE(result, answer);
+    buttons.sort();
+    QStringList expected{QStringLiteral("بله"), QStringLiteral("خير")};
+    if (forAll)
+        expected << QStringLiteral("بله براي همه") << QStringLiteral("خير براي همه") << QStringLiteral("توقف");
+    expected.sort();
+    QCOMPARE(buttons, expected);
 }
 
 void TestServices::inputBoxKeys_data()

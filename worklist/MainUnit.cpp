@@ -13,6 +13,7 @@
 #include "services/TextFile.h"
 #include "services/ToolsUnit.h"
 #include "services/WindowLook.h"
+#include "worklist/ChosenRows.h"
 #include "worklist/DailyList.h"
 #include "worklist/FilterFiles.h"
 #include "worklist/TabFilter.h"
@@ -150,7 +151,8 @@ void TMainForm::buildWindow()
     // Tab leaves the list for the next control (the side bar among them); the arrows move in it.
     m_grid->setTabKeyNavigation(false);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several rows can be chosen (Ctrl and Shift clicks, Ctrl+A) for the group runs.
+    m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_grid->setWordWrap(false);
     // Narrow columns clip their values rather than elide them: body numbers must stay whole.
     m_grid->setTextElideMode(Qt::ElideNone);
@@ -305,6 +307,24 @@ void TMainForm::bindGrid()
         if (m_gridModel->rowCount() > 0)
             setCurrentRow(0);
     });
+    // A long list is counted after its first page shows: its number follows then.
+    connect(model, &QAbstractItemModel::modelReset, this, [this, model] {
+        if (model->isCounted())
+            shownRowsChanged();
+    });
+    connect(model, &WorkListModel::counted, this, [this] { shownRowsChanged(); });
+    connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { shownRowsChanged(); });
+}
+
+void TMainForm::shownRowsChanged()
+{
+    if (m_groupMode->isChecked())
+        dxCheckbox2Click();
+}
+
+QList<int> TMainForm::chosenRows() const
+{
+    return m_grid->selectionModel() ? chosenrows::of(m_grid->selectionModel()->selection()) : QList<int>();
 }
 
 void TMainForm::setBodyBoxColour(const QColor& colour)

@@ -66,6 +66,8 @@ public:
     // The work list's current row (the grid's), 0 when the grid has none yet, -1 without rows.
     int currentRow() const;
     void setCurrentRow(int row);
+    // The rows chosen in the grid (worklist/ChosenRows.h), ascending; empty without a choice.
+    QList<int> chosenRows() const;
 
     // The side-bar items whose work lives in other units (the cow entry, advance, exit and the
     // suggested list) and the group-mode box run what the program installs for them.
@@ -119,6 +121,9 @@ private:
     // Asks for a new filter's name until one that can name a file is given; false when cancelled.
     bool askFilterName(QString* name);
     void runItemAction(int item);
+    // With the group mode on, the side-bar captions follow the rows the list shows or the rows
+    // chosen in it.
+    void shownRowsChanged();
     WorkListModel* workList() const;
 
     UserTabBar* m_protocols = nullptr;
