@@ -703,3 +703,7 @@ Enrolments::Result Enrolments::recompute()
     emit changed();
     return {};
 }
+
+void Enrolments::setActingUser(const QString& name) { m_actingUser = name; }
+
+QString Enrolments::actingUser() const { return m_actingUser; }

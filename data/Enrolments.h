@@ -202,6 +202,10 @@ public:
     // The day-count procedure with today's date, on its own.
     Result recompute();
 
+    // Who makes the changes that follow, recorded with them; empty for the computer's user.
+    void setActingUser(const QString& name);
+    QString actingUser() const;
+
 signals:
     // An enrolment was written: rows read before it may be stale.
     void written(qint64 proId);
@@ -242,4 +246,5 @@ private:
     mutable QHash<QString, QSqlQuery> m_prepared;
     int m_runDepth = 0;
     bool m_runWrote = false;
+    QString m_actingUser;
 };
