@@ -2,19 +2,23 @@
 // out through Enrolments, and what keeps the door shut (form tokens, lockouts, sessions, limits,
 // hostile values). The farm is a real SQLite file in a temporary program folder.
 
+#include "app/Program.h"
 #include "barn/BarnFarm.h"
 #include "barn/BarnPeople.h"
 #include "barn/BarnPeopleUnit.h"
 #include "barn/BarnServer.h"
 #include "barn/BarnSite.h"
 #include "calendar/Clock.h"
+#include "data/DataUnit.h"
 #include "data/Engine.h"
+#include "data/WorkListModel.h"
 #include "data/Enrolments.h"
 #include "services/TextFile.h"
 #include "tests/BarnClient.h"
 #include "tests/EnrolmentFarm.h"
 #include "tests/FarmFixture.h"
 #include "tests/TestSupport.h"
+#include "worklist/MainUnit.h"
 
 #include <QFile>
 #include <QLabel>
@@ -82,6 +86,7 @@ private:
     static QList<QPair<QString, QString>> seenOn(const Reply& cowPage);
 
 private slots:
+    void initTestCase() { testsupport::initGuiTest(); }
     void init();
     void cleanup();
 
@@ -105,6 +110,7 @@ private slots:
     void hostileValuesLeaveTheFarm();
     void httpsWithCertificateAndKey();
     void desktopWindowSetsPeopleUp();
+    void desktopListShowsPhoneChanges();
     void programRefusesOpenNetworkWithoutPeople();
 };
 
@@ -640,6 +646,40 @@ void tst_barn::desktopWindowSetsPeopleUp()
     form.removeClick();
     QCOMPARE(form.names()->count(), 1);
     QVERIFY(!form.status()->text().isEmpty());
+}
+
+void tst_barn::desktopListShowsPhoneChanges()
+{
+    Program program;
+    QVERIFY(program.dm()->isOpen());
+    program.showMainWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(program.mainForm()));
+    WorkListModel* list = program.dm()->TP_VWork();
+    Enrolment enrolment;
+    QVERIFY(m_farm->enrolments().findOpen(body(4), &enrolment).ok());
+    const auto levelShown = [&] { return list->record(list->rowOf(enrolment.proId)).value(QStringLiteral("PCurLevel")).toInt(); };
+    program.mainForm()->setCurrentRow(list->rowOf(enrolment.proId));
+    QCOMPARE(levelShown(), 1);
+
+    const QByteArray session = signIn();
+    const QByteArray path = "/cow/" + body(4).toLatin1();
+    QCOMPARE(post(session, path + "/done", seenOn(send(m_port, "GET", path, session))).status, 303);
+    // F5 reads the rows anew; the list stays on the cow.
+    program.mainForm()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(program.mainForm()));
+    QTest::keyClick(program.mainForm(), Qt::Key_F5);
+    QTRY_COMPARE(levelShown(), 2);
+    QCOMPARE(program.mainForm()->currentRow(), list->rowOf(enrolment.proId));
+
+    // And so does the program when it is activated again (this advance is early: confirmed).
+    QCOMPARE(post(session, path + "/done",
+                  seenOn(send(m_port, "GET", path, session)) + QList<QPair<QString, QString>>{{QStringLiteral("confirm"), QStringLiteral("1")}})
+                 .status,
+             303);
+    QCOMPARE(levelShown(), 2);
+    // As the platform tells it when the user comes back from another program.
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    QTRY_COMPARE(levelShown(), 3);
 }
 
 void tst_barn::programRefusesOpenNetworkWithoutPeople()
