@@ -1,5 +1,6 @@
 #include "app/Program.h"
 
+#include "barn/BarnPeopleUnit.h"
 #include "calendar/DatePickerUnit.h"
 #include "cowops/NextLevelUnit.h"
 #include "cowops/EntryLoop.h"
@@ -56,6 +57,12 @@ void Program::wireItems()
         standOn(entryloop::run(*m_sel1Cow, *m_dm->TP_Work(), *m_tools, proName));
     });
     m_main->setItemAction(TMainForm::SuggestedList, [this] { m_sugestion->showModal(); });
+    m_main->setItemAction(TMainForm::BarnPeople, [this] {
+        if (!m_dm->engine())
+            return;
+        TBarnPeopleForm form(m_dm->OstreloPasturaCon(), *m_dm->engine(), m_main.get());
+        form.exec();
+    });
     // With the group mode off, cows are advanced and taken out one by one through their dialogs,
     // shown again after each change; the list then stands on the last cow changed. With the
     // group mode on, these items belong to the group runs.

@@ -777,3 +777,7 @@ void Enrolments::designFollowed(const QList<qint64>& keys)
         emit written(key);
     emit changed();
 }
+
+void Enrolments::setActingUser(const QString& name) { m_actingUser = name; }
+
+QString Enrolments::actingUser() const { return m_actingUser; }

@@ -216,6 +216,9 @@ public:
     Result followDesign(const QString& proName, QList<qint64>* changed = nullptr);
     void designFollowed(const QList<qint64>& keys);
     // ---- end of following a protocol's design ----
+    // Who makes the changes that follow, recorded with them; empty for the computer's user.
+    void setActingUser(const QString& name);
+    QString actingUser() const;
 
 signals:
     // An enrolment was written: rows read before it may be stale.
@@ -257,4 +260,5 @@ private:
     mutable QHash<QString, QSqlQuery> m_prepared;
     int m_runDepth = 0;
     bool m_runWrote = false;
+    QString m_actingUser;
 };

@@ -89,6 +89,13 @@ const char* const kSuiteObjects[] = {
 
 } // namespace
 
+QString barnPeopleTable()
+{
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS P_BarnPeople ("
+                          " PersonName TEXT NOT NULL PRIMARY KEY,"
+                          " PinHash TEXT NOT NULL)");
+}
+
 bool createSuiteObjects(QSqlDatabase db, QString* error)
 {
     QSqlQuery query(db);

@@ -15,6 +15,11 @@ namespace farm {
 // Existing objects are left as they are.
 bool createSuiteObjects(QSqlDatabase db, QString* error = nullptr);
 
+// The tool's table of the people who sign in to the barn's list, on SQLite: a name and the
+// Argon2id hash of the person's PIN (libsodium's text form, at most 127 characters). Made at the
+// barn's start where it is missing; the server's form is in its setup script.
+QString barnPeopleTable();
+
 // The farm generator's own simple splitter for setup scripts: empty lines and lines starting with
 // "--" or "//" are dropped, a line reading GO (any case, blanks around it) ends a batch, blank
 // batches are dropped, and lines after the last GO are not run (the tool's runner never runs a

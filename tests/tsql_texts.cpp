@@ -8,6 +8,9 @@
 // must hold as N'...' literals, unchanged. A builder joins the collection with one more add()
 // in the section of its unit below (or a new section called from main).
 
+#include "barn/BarnPeople.h"
+#include "barn/CowHistory.h"
+#include "barn/TodayList.h"
 #include "data/ConnectionFinder.h"
 #include "data/DataUnit.h"
 #include "data/Engine.h"
@@ -301,6 +304,19 @@ void collectProtocols(Collection& texts, const Engine* engine, const QSqlDriver*
     }
 }
 
+void collectBarn(Collection& texts, const Engine& engine)
+{
+    texts.add(QStringLiteral("BarnPeople table where missing"), BarnPeople::createStatement(engine));
+    texts.add(QStringLiteral("BarnPeople insert"), BarnPeople::insertStatement());
+    texts.add(QStringLiteral("BarnPeople new PIN"), BarnPeople::changeStatement());
+    texts.add(QStringLiteral("BarnPeople remove"), BarnPeople::removeStatement());
+    texts.add(QStringLiteral("BarnPeople hash"), BarnPeople::hashStatement());
+    texts.add(QStringLiteral("BarnPeople names"), BarnPeople::namesStatement());
+    texts.add(QStringLiteral("barn today's list"),
+              today::statement(duemarks::daysFrom(kToday), engine.textLiterals()));
+    texts.add(QStringLiteral("barn cow history"), cowhistory::statement());
+}
+
 void collectDataModule(Collection& texts, const Engine& engine)
 {
     texts.add(QStringLiteral("TDm general query's first text"), TDm::defaultAskCh(engine));
@@ -346,6 +362,7 @@ int main(int argc, char** argv)
     collectTools(texts, engine->textLiterals());
     collectProtocols(texts, engine.get(), driver, farmColumns.record(QStringLiteral("P_ProtocolDesign")));
     collectDataModule(texts, *engine);
+    collectBarn(texts, *engine);
 
     if (!texts.write(QString::fromLocal8Bit(argv[1]), &error)) {
         err << "tsql_texts: " << argv[1] << ": " << error << '\n';

@@ -1,6 +1,7 @@
 #include "worklist/MainUnit.h"
 
 #include "data/DataUnit.h"
+#include "data/Enrolments.h"
 #include "data/WorkListModel.h"
 #include "protocols/ProDefineUnit.h"
 #include "services/AppControl.h"
@@ -34,6 +35,7 @@
 #include <QSqlError>
 #include <QSignalBlocker>
 #include <QSqlQueryModel>
+#include <QShortcut>
 #include <QSqlRecord>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -85,7 +87,30 @@ TMainForm::TMainForm(QWidget* parent)
     m_daily = new DailyList(this);
     // The window sees every key before the control that has the focus.
     qApp->installEventFilter(this);
+    // Changes made elsewhere (the barn's phones, another program) show when the program is
+    // activated again and on F5.
+    auto* reread = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(reread, &QShortcut::activated, this, &TMainForm::rereadRows);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && m_shown)
+            rereadRows();
+    });
     FormCreate();
+}
+
+void TMainForm::rereadRows()
+{
+    TDm* dm = TDm::instance();
+    WorkListModel* list = workList();
+    if (!dm || !dm->isOpen() || !list || (dm->TP_Work() && dm->TP_Work()->inRun()))
+        return;
+    // The list stays on the enrolment it stood on.
+    const int row = currentRow();
+    const QVariant key = row >= 0 ? list->keyAt(row) : QVariant();
+    dm->refreshWork();
+    const int at = key.isValid() ? list->rowOf(key) : -1;
+    if (at >= 0)
+        setCurrentRow(at);
 }
 
 TMainForm::~TMainForm()
@@ -234,6 +259,7 @@ QWidget* TMainForm::buildSidePanel()
     m_sideBar->addItem(QStringLiteral("گزارش"));
     m_sideBar->addItem(QStringLiteral(" "));
     m_sideBar->addItem(QStringLiteral("ليست پيشنهادي ورود"));
+    m_sideBar->addItem(QStringLiteral("كاربران بهاربند"));
     connect(m_sideBar, &SideBar::itemClicked, this, [this](int item) {
         switch (item) {
         case DefineProtocol:
@@ -253,6 +279,9 @@ QWidget* TMainForm::buildSidePanel()
             break;
         case SuggestedList:
             dxWinXPBar1Items7Click();
+            break;
+        case BarnPeople:
+            runItemAction(BarnPeople);
             break;
         default:
             break;

@@ -41,7 +41,8 @@ public:
         NextLevel = 2,
         ExitProtocol = 3,
         Report = 5,
-        SuggestedList = 7
+        SuggestedList = 7,
+        BarnPeople = 8 // the people who sign in to the barn's list on their phones
     };
 
     explicit TMainForm(QWidget* parent = nullptr);
@@ -99,6 +100,8 @@ public:
     void dxWinXPBar1Items5Click();
     void dxWinXPBar1Items7Click();
     void dxCheckbox2Click();
+    // Reads the list's rows anew (F5, and the program activated again), staying on its row.
+    void rereadRows();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -12,7 +12,15 @@ PACKAGES=(
     qt6-translations-l10n # Qt's own words (standard dialogs and buttons) in Persian
     qt6-charts-dev        # the work list's chart of the coming days
     poppler-utils         # tests read back the printed list's PDF (pdftotext, pdftoppm)
+    qt6-httpserver-dev    # the barn's list: vetrilo-barn serves it over HTTP
+    qt6-websockets-dev    # the HTTP server's CMake package asks for it (Debian does not pull it in)
+    libsodium-dev         # the barn's PINs are kept as Argon2id hashes
+    pkg-config            # finds libsodium for the build
 )
+# The barn's browser and load tests (scripts/test): Debian's chromium driven by npm
+# puppeteer-core, which is installed under the build folder with no browser download; Node.js
+# and npm as scripts/lib/check-tsql.sh finds them.
+BARN_TEST_PACKAGES=(chromium sqlite3)
 
 # ensure_packages [package...]: the given packages, or PACKAGES when none are given.
 ensure_packages() {

@@ -42,6 +42,17 @@ CREATE TABLE dbo.P_Work (
     DisIn int NULL
 )
 GO
+-- The people who sign in to the barn's list: a name and the Argon2id hash of the person's PIN
+-- (libsodium's text form). The barn program makes it at its start where it is missing, with
+-- the statement between the lines --{BarnPeople and --}.
+--{BarnPeople the people of the barn's list
+IF OBJECT_ID('dbo.P_BarnPeople', 'U') IS NULL
+CREATE TABLE dbo.P_BarnPeople (
+    PersonName nvarchar(50) NOT NULL CONSTRAINT PK_P_BarnPeople PRIMARY KEY,
+    PinHash varchar(128) NOT NULL
+)
+--}
+GO
 IF NOT EXISTS (SELECT * FROM sysindexes WHERE name = 'IX_P_Work_Serial')
 CREATE INDEX IX_P_Work_Serial ON dbo.P_Work (Serial)
 GO

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+// The signed-in phones: a random 256-bit id (the cookie's value) per session, with its person,
+// its own CSRF token for the forms and the time it began. A session ends 12 hours after it began
+// or at sign-out. They live in memory: a restart of the server signs everyone out.
+class BarnSessions final
+{
+public:
+    static constexpr qint64 kLifetimeMs = 12LL * 60 * 60 * 1000;
+
+    struct Session
+    {
+        QString person;
+        QByteArray csrf;  // hex, 64 characters
+        qint64 began = 0; // ms
+        QString notice;   // said once on the next page (after a change)
+    };
+
+    // A new session for the person; its id (hex, 64 characters).
+    QByteArray begin(const QString& person, qint64 now);
+    // The live session of an id, or null (an unknown, malformed or expired id; an expired one is
+    // forgotten here).
+    Session* find(const QByteArray& id, qint64 now);
+    void end(const QByteArray& id);
+    // Forgets the sessions of a person who was removed.
+    void endAllOf(const QString& person);
+    qsizetype size() const { return m_sessions.size(); }
+
+    // 32 random bytes from the system's generator, as hex.
+    static QByteArray randomToken();
+    // Whether two tokens are equal, compared in constant time.
+    static bool sameToken(const QByteArray& a, const QByteArray& b);
+
+private:
+    void forgetExpired(qint64 now);
+
+    QHash<QByteArray, Session> m_sessions;
+    qint64 m_lastSweep = 0;
+};

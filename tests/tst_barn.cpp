@@ -1,0 +1,710 @@
+// The barn's list over real HTTP on loopback: signing in, today's list, a cow's page, done and
+// out through Enrolments, and what keeps the door shut (form tokens, lockouts, sessions, limits,
+// hostile values). The farm is a real SQLite file in a temporary program folder.
+
+#include "app/Program.h"
+#include "barn/BarnFarm.h"
+#include "barn/BarnPeople.h"
+#include "barn/BarnPeopleUnit.h"
+#include "barn/BarnServer.h"
+#include "barn/BarnSite.h"
+#include "calendar/Clock.h"
+#include "data/DataUnit.h"
+#include "data/Engine.h"
+#include "data/WorkListModel.h"
+#include "data/Enrolments.h"
+#include "services/TextFile.h"
+#include "tests/BarnClient.h"
+#include "tests/EnrolmentFarm.h"
+#include "tests/FarmFixture.h"
+#include "tests/TestSupport.h"
+#include "worklist/MainUnit.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QSslSocket>
+#include <QSqlRecord>
+#include <QtTest>
+
+#include <memory>
+
+using namespace barnclient;
+using testsupport::EnrolmentFarm;
+using testsupport::FarmFolder;
+using testsupport::FarmOptions;
+
+namespace {
+
+const QString kPerson = QStringLiteral("رضا كريمي");
+const QString kPin = QStringLiteral("2468");
+const QString kReason = QStringLiteral("پايان درمان");
+// Today for every case: the open level-1 enrolments started 1405/09/01 fall due on 1405/09/03.
+const QDate kToday(2026, 11, 24); // 1405/09/03
+
+// Every enrolment and person, one line each: the farm as it is.
+QString dump(const QSqlDatabase& db)
+{
+    QString text;
+    for (const QString& table : {QStringLiteral("P_Work"), QStringLiteral("P_BarnPeople"), QStringLiteral("P_ProtocolDesign")}) {
+        QSqlQuery query(db);
+        query.exec(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" ORDER BY 1"));
+        while (query.next()) {
+            for (int i = 0; i < query.record().count(); ++i)
+                text += query.value(i).toString() + u'|';
+            text += u'\n';
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+class tst_barn : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FarmFolder> m_folder;
+    std::unique_ptr<BarnFarm> m_farm;
+    std::unique_ptr<BarnSite> m_site;
+    std::unique_ptr<BarnServer> m_server;
+    EnrolmentFarm m_cows;
+    quint16 m_port = 0;
+    qint64 m_now = 1'000'000'000'000;
+
+    QByteArray signIn(const QString& name = kPerson, const QString& pin = kPin, Reply* answer = nullptr);
+    Reply post(const QByteArray& session, const QByteArray& path, QList<QPair<QString, QString>> fields,
+               bool withToken = true);
+    QString body(int openCow) const { return m_cows.bodies.at(30 + openCow); }
+    int levelOf(const QString& body) const;
+    QString traceText() const;
+    // The enrolment as a cow's page shows it in its done form.
+    static QList<QPair<QString, QString>> seenOn(const Reply& cowPage);
+
+private slots:
+    void initTestCase() { testsupport::initGuiTest(); }
+    void init();
+    void cleanup();
+
+    void pinsAndNames_data();
+    void pinsAndNames();
+    void peopleAreStoredHashed();
+    void signInAndOut();
+    void todayListGroupsTheMarkedRows();
+    void doneAdvancesOnceAndNamesThePerson();
+    void earlyDoneAsksTheDesktopQuestion();
+    void outTakesAReasonFromTheList();
+    void changeFromElsewhereIsTold();
+    void forgedPostsChangeNothing_data();
+    void forgedPostsChangeNothing();
+    void wrongPinsLock_data();
+    void wrongPinsLock();
+    void sessionsEnd();
+    void limitsAndUnknownRoutes_data();
+    void limitsAndUnknownRoutes();
+    void hostileValuesLeaveTheFarm_data();
+    void hostileValuesLeaveTheFarm();
+    void httpsWithCertificateAndKey();
+    void desktopWindowSetsPeopleUp();
+    void desktopListShowsPhoneChanges();
+    void programRefusesOpenNetworkWithoutPeople();
+};
+
+void tst_barn::init()
+{
+    testsupport::resetSession();
+    appclock::setToday(kToday);
+    FarmOptions options;
+    options.demoProtocols = false;
+    m_folder = std::make_unique<FarmFolder>(options);
+    QVERIFY2(m_folder->isValid(), qPrintable(m_folder->error()));
+    QString error;
+    QVERIFY2(testsupport::prepareEnrolmentFarm(m_folder->farmFile(), &m_cows, &error), qPrintable(error));
+    m_farm = std::make_unique<BarnFarm>();
+    QVERIFY2(m_farm->open(m_folder->path(), &error), qPrintable(error));
+    QVERIFY(m_farm->enrolments().recompute().ok());
+    QSqlQuery query(m_farm->db());
+    QVERIFY(query.exec(QStringLiteral("INSERT INTO FrComments (GroupSec, IsActive, Comment) VALUES "
+                                      "('علت خروج پروتكل', 1, 'پايان درمان'), ('علت خروج پروتكل', 0, 'غير فعال')")));
+    QVERIFY2(m_farm->people().add(kPerson, kPin, &error), qPrintable(error));
+    m_site = std::make_unique<BarnSite>(m_farm->db(), m_farm->engine(), m_farm->enrolments(), m_farm->people());
+    m_site->setClock([this] { return m_now; });
+    m_server = std::make_unique<BarnServer>(*m_site);
+    m_port = m_server->listenOn(QHostAddress::LocalHost, 0, QString(), QString(), &error);
+    QVERIFY2(m_port != 0, qPrintable(error));
+    QFile::remove(BarnSite::traceFileName());
+}
+
+void tst_barn::cleanup()
+{
+    m_server.reset();
+    m_site.reset();
+    m_farm.reset();
+    m_folder.reset();
+    appclock::setToday(QDate());
+}
+
+QByteArray tst_barn::signIn(const QString& name, const QString& pin, Reply* answer)
+{
+    const Reply page = send(m_port, "GET", "/");
+    const QByteArray token = page.cookie("barn_signin");
+    const Reply reply = send(m_port, "POST", "/login", "barn_signin=" + token,
+                             form({{QStringLiteral("csrf"), QString::fromLatin1(token)},
+                                   {QStringLiteral("name"), name},
+                                   {QStringLiteral("pin"), pin}}));
+    if (answer)
+        *answer = reply;
+    const QByteArray id = reply.cookie("barn_session");
+    return id.isEmpty() ? QByteArray() : "barn_session=" + id;
+}
+
+Reply tst_barn::post(const QByteArray& session, const QByteArray& path, QList<QPair<QString, QString>> fields,
+                     bool withToken)
+{
+    if (withToken) {
+        const Reply page = send(m_port, "GET", "/", session);
+        fields.prepend({QStringLiteral("csrf"), hiddenValue(page.text(), QStringLiteral("csrf"))});
+    }
+    return send(m_port, "POST", path, session, form(fields));
+}
+
+int tst_barn::levelOf(const QString& body) const
+{
+    QSqlQuery query(m_farm->db());
+    query.prepare(QStringLiteral("SELECT PCurLevel FROM P_vWork WHERE Body = ? AND (POutDate IS NULL OR POutDate = '')"));
+    query.addBindValue(body);
+    return query.exec() && query.next() ? query.value(0).toInt() : -1;
+}
+
+QList<QPair<QString, QString>> tst_barn::seenOn(const Reply& cowPage)
+{
+    QList<QPair<QString, QString>> seen;
+    for (const QString& name : {QStringLiteral("pro"), QStringLiteral("level"), QStringLiteral("start"), QStringLiteral("due")})
+        seen.append({name, hiddenValue(cowPage.text(), name)});
+    return seen;
+}
+
+QString tst_barn::traceText() const
+{
+    QFile file(BarnSite::traceFileName());
+    return file.open(QIODevice::ReadOnly) ? textfile::decode(file.readAll()) : QString();
+}
+
+// ---------------------------------------------------------------- people
+
+void tst_barn::pinsAndNames_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("isPin");
+    QTest::addColumn<QString>("read");
+    QTest::newRow("four digits") << "0123" << true << "0123";
+    QTest::newRow("eight, blanks around") << " 12345678 " << true << "12345678";
+    QTest::newRow("Persian digits") << "۱۳۵۷" << true << "1357";
+    QTest::newRow("Arabic-Indic digits") << "٢٤٦٨٠" << true << "24680";
+    QTest::newRow("three digits") << "123" << false << "";
+    QTest::newRow("nine digits") << "123456789" << false << "";
+    QTest::newRow("letters") << "12a4" << false << "";
+    QTest::newRow("sign") << "-1234" << false << "";
+    QTest::newRow("empty") << "" << false << "";
+}
+
+void tst_barn::pinsAndNames()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, isPin);
+    QFETCH(QString, read);
+    QString pin;
+    QCOMPARE(BarnPeople::readPin(typed, &pin), isPin);
+    if (isPin)
+        QCOMPARE(pin, read);
+}
+
+void tst_barn::peopleAreStoredHashed()
+{
+    // A name typed on a Persian keyboard is the name stored with the code page's letters.
+    QString name;
+    QVERIFY(BarnPeople::readName(QStringLiteral(" رضا كريمی "), &name));
+    QCOMPARE(name, QStringLiteral("رضا كريمي"));
+    QVERIFY(!BarnPeople::readName(QStringLiteral("   "), &name));
+    QVERIFY(!BarnPeople::readName(QString(51, u'x'), &name));
+
+    QSqlQuery query(m_farm->db());
+    QVERIFY(query.exec(QStringLiteral("SELECT PersonName, PinHash FROM P_BarnPeople")));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toString(), kPerson);
+    const QString hash = query.value(1).toString();
+    QVERIFY2(hash.startsWith(QStringLiteral("$argon2id$")), qPrintable(hash));
+    QVERIFY(!hash.contains(kPin));
+
+    BarnPeople& people = m_farm->people();
+    QCOMPARE(people.verify(QStringLiteral("رضا كريمی"), QStringLiteral("۲۴۶۸")), BarnPeople::Check::Match);
+    QCOMPARE(people.verify(kPerson, QStringLiteral("2469")), BarnPeople::Check::Mismatch);
+    QCOMPARE(people.verify(QStringLiteral("nobody"), kPin), BarnPeople::Check::Mismatch);
+    // A new PIN replaces the old one; a removed person signs in no more.
+    QString error;
+    QVERIFY(people.add(kPerson, QStringLiteral("97531"), &error));
+    QCOMPARE(people.verify(kPerson, kPin), BarnPeople::Check::Mismatch);
+    QCOMPARE(people.verify(kPerson, QStringLiteral("97531")), BarnPeople::Check::Match);
+    QVERIFY(!people.add(kPerson, QStringLiteral("12"), &error));
+    bool found = false;
+    QVERIFY(people.remove(kPerson, &found, &error) && found);
+    QVERIFY(people.remove(kPerson, &found, &error) && !found);
+    QCOMPARE(people.verify(kPerson, QStringLiteral("97531")), BarnPeople::Check::Mismatch);
+}
+
+// ---------------------------------------------------------------- pages
+
+void tst_barn::signInAndOut()
+{
+    const Reply first = send(m_port, "GET", "/");
+    QCOMPARE(first.status, 200);
+    QVERIFY(first.text().contains(QStringLiteral("action=\"/login\"")));
+    QVERIFY(first.header("Content-Security-Policy").startsWith("default-src 'none'; style-src 'sha256-"));
+    QCOMPARE(first.header("X-Frame-Options"), QByteArray("DENY"));
+    QVERIFY(!first.text().contains(QStringLiteral("<script")));
+
+    Reply answer;
+    QVERIFY(signIn(kPerson, QStringLiteral("1111"), &answer).isEmpty());
+    QCOMPARE(answer.status, 401);
+    QVERIFY(answer.text().contains(QStringLiteral("نام يا رمز درست نيست")));
+
+    const QByteArray session = signIn(kPerson, kPin, &answer);
+    QCOMPARE(answer.status, 303);
+    const QByteArray setCookie = answer.header("Set-Cookie");
+    QVERIFY2(setCookie.contains("HttpOnly") && setCookie.contains("SameSite=Strict"), setCookie.constData());
+    QCOMPARE(answer.cookie("barn_session").size(), 64); // 256 bits as hex
+    const Reply today = send(m_port, "GET", "/", session);
+    QCOMPARE(today.status, 200);
+    QVERIFY(today.text().contains(kPerson));
+    QVERIFY(traceText().contains(QStringLiteral("127.0.0.1 signed in: ") + kPerson));
+    QVERIFY(traceText().contains(QStringLiteral("127.0.0.1 sign-in wrong PIN: ") + kPerson));
+
+    const Reply out = post(session, "/logout", {});
+    QCOMPARE(out.status, 303);
+    QVERIFY(out.header("Set-Cookie").contains("Max-Age=0"));
+    QVERIFY(send(m_port, "GET", "/", session).text().contains(QStringLiteral("action=\"/login\"")));
+}
+
+void tst_barn::todayListGroupsTheMarkedRows()
+{
+    // One cow overdue, one due within three days, one beyond them, in sections 1 and 2.
+    QSqlQuery query(m_farm->db());
+    QVERIFY(query.exec(QStringLiteral("UPDATE P_Work SET StartCurActDate = '1405/08/20' WHERE Serial = '") +
+                       m_cows.serials.at(30) + u'\''));
+    QVERIFY(query.exec(QStringLiteral("UPDATE P_Work SET StartCurActDate = '1405/09/03' WHERE Serial = '") +
+                       m_cows.serials.at(31) + u'\''));
+    QVERIFY(query.exec(QStringLiteral("UPDATE P_Work SET StartCurActDate = '1405/09/10' WHERE Serial = '") +
+                       m_cows.serials.at(32) + u'\''));
+    QVERIFY(query.exec(QStringLiteral("UPDATE CowStatus SET BCode = CASE WHEN Serial = '") + m_cows.serials.at(30) +
+                       QStringLiteral("' THEN 2 ELSE 1 END")));
+    QVERIFY(m_farm->enrolments().recompute().ok());
+
+    const Reply page = send(m_port, "GET", "/", signIn());
+    QCOMPARE(page.status, 200);
+    const QString text = page.text();
+    // The counts as the desktop marks them: 1 overdue, 27 due today, 1 soon; the far one absent.
+    QVERIFY2(text.contains(QStringLiteral("<b>1</b>▲ عقب افتاده")), qPrintable(text.left(3000)));
+    QVERIFY(text.contains(QStringLiteral("<b>27</b>● موعد امروز")));
+    QVERIFY(text.contains(QStringLiteral("<b>1</b>○ تا سه روز آينده")));
+    QVERIFY(!text.contains(QStringLiteral("/cow/") + body(2) + u'"'));
+    const qsizetype section1 = text.indexOf(QStringLiteral("<h2>بهاربند 1</h2>"));
+    const qsizetype section2 = text.indexOf(QStringLiteral("<h2>بهاربند 2</h2>"));
+    QVERIFY(section1 > 0 && section2 > section1);
+    QVERIFY(text.indexOf(QStringLiteral("/cow/") + body(0)) > section2);
+    QVERIFY(text.contains(QStringLiteral("<h3>a2 (28)</h3>")));
+}
+
+void tst_barn::doneAdvancesOnceAndNamesThePerson()
+{
+    const QByteArray session = signIn();
+    const QString cowBody = body(5);
+    const Reply cow = send(m_port, "GET", "/cow/" + cowBody.toLatin1(), session);
+    QCOMPARE(cow.status, 200);
+    QVERIFY(cow.text().contains(QStringLiteral("1405/09/03")));
+    QList<QPair<QString, QString>> seen = seenOn(cow);
+
+    QStringList actingUsers;
+    connect(&m_farm->enrolments(), &Enrolments::written, this,
+            [&] { actingUsers.append(m_farm->enrolments().actingUser()); });
+    const Reply done = post(session, "/cow/" + cowBody.toLatin1() + "/done", seen);
+    QCOMPARE(done.status, 303);
+    QCOMPARE(levelOf(cowBody), 2);
+    QCOMPARE(actingUsers, QStringList{kPerson});
+    QVERIFY(m_farm->enrolments().actingUser().isEmpty());
+    QVERIFY(send(m_port, "GET", "/", session).text().contains(QStringLiteral("دام ") + cowBody + QStringLiteral(" به مرحله 2 رفت")));
+    QVERIFY(traceText().contains(QStringLiteral("127.0.0.1 advance ") + cowBody));
+
+    // The second phone held the same page: the desktop's "changed" answer, no second advance.
+    const QByteArray second = signIn();
+    const Reply again = post(second, "/cow/" + cowBody.toLatin1() + "/done", seen);
+    QCOMPARE(again.status, 409);
+    QVERIFY2(again.text().contains(QStringLiteral("از جاي ديگر تغيير كرده است")), qPrintable(again.text()));
+    QCOMPARE(levelOf(cowBody), 2);
+    // The cow page now shows level 2 and its history.
+    const Reply after = send(m_port, "GET", "/cow/" + cowBody.toLatin1(), second);
+    QCOMPARE(hiddenValue(after.text(), QStringLiteral("level")), QStringLiteral("2"));
+    QVERIFY(after.text().contains(QStringLiteral("<table>")));
+}
+
+void tst_barn::earlyDoneAsksTheDesktopQuestion()
+{
+    appclock::setToday(QDate(2026, 11, 23)); // a day before the cows fall due
+    const QByteArray session = signIn();
+    const QByteArray path = "/cow/" + body(3).toLatin1();
+    const Reply cow = send(m_port, "GET", path, session);
+    QList<QPair<QString, QString>> seen = seenOn(cow);
+    Enrolment enrolment;
+    QVERIFY(m_farm->enrolments().findOpen(body(3), &enrolment).ok());
+    const QString question = Enrolments::dueQuestion(enrolment, QStringLiteral("1405/09/02"));
+    QVERIFY(!question.isEmpty());
+
+    const Reply asked = post(session, path + "/done", seen);
+    QCOMPARE(asked.status, 200);
+    QVERIFY(asked.text().contains(question.toHtmlEscaped()));
+    QCOMPARE(levelOf(body(3)), 1);
+    const Reply confirmed = post(session, path + "/done", seen + QList<QPair<QString, QString>>{{QStringLiteral("confirm"), QStringLiteral("1")}});
+    QCOMPARE(confirmed.status, 303);
+    QCOMPARE(levelOf(body(3)), 2);
+}
+
+void tst_barn::outTakesAReasonFromTheList()
+{
+    const QByteArray session = signIn();
+    const QByteArray path = "/cow/" + body(7).toLatin1();
+    const Reply cow = send(m_port, "GET", path, session);
+    QVERIFY(cow.text().contains(QStringLiteral("<option>") + kReason + QStringLiteral("</option>")));
+    QVERIFY(!cow.text().contains(QStringLiteral("غير فعال")));
+    QList<QPair<QString, QString>> seen = seenOn(cow);
+
+    const QString before = dump(m_farm->db());
+    const Reply other = post(session, path + "/out", seen + QList<QPair<QString, QString>>{{QStringLiteral("reason"), QStringLiteral("غير فعال")}});
+    QCOMPARE(other.status, 422);
+    QCOMPARE(dump(m_farm->db()), before);
+
+    const Reply out = post(session, path + "/out", seen + QList<QPair<QString, QString>>{{QStringLiteral("reason"), kReason}});
+    QCOMPARE(out.status, 303);
+    QSqlQuery query(m_farm->db());
+    query.prepare(QStringLiteral("SELECT POutDate, POutResone FROM P_Work WHERE ProID = ?"));
+    query.addBindValue(seen.first().second.toLongLong());
+    QVERIFY(query.exec() && query.next());
+    QCOMPARE(query.value(0).toString(), QStringLiteral("1405/09/03"));
+    QCOMPARE(query.value(1).toString(), kReason);
+    QCOMPARE(levelOf(body(7)), -1);
+}
+
+void tst_barn::changeFromElsewhereIsTold()
+{
+    // The desktop (another connection to the farm) advances the cow after the phone read it.
+    const QByteArray session = signIn();
+    const QByteArray path = "/cow/" + body(9).toLatin1();
+    const Reply cow = send(m_port, "GET", path, session);
+    QList<QPair<QString, QString>> seen = seenOn(cow);
+    {
+        BarnFarm desktop;
+        QString error;
+        QVERIFY2(desktop.open(m_folder->path(), &error), qPrintable(error));
+        QVERIFY(desktop.enrolments().advance(seen.first().second.toLongLong(), QStringLiteral("1405/09/03")).ok());
+    }
+    const Reply done = post(session, path + "/done", seen);
+    QCOMPARE(done.status, 409);
+    QVERIFY(done.text().contains(QStringLiteral("از جاي ديگر تغيير كرده است")));
+    QCOMPARE(levelOf(body(9)), 2);
+    // Another cow's enrolment under this cow's path is refused too.
+    const Reply other = send(m_port, "GET", "/cow/" + body(10).toLatin1(), session);
+    const Reply crossed = post(session, path + "/done", {{QStringLiteral("pro"), hiddenValue(other.text(), QStringLiteral("pro"))},
+                                                         {QStringLiteral("level"), QStringLiteral("1")}});
+    QCOMPARE(crossed.status, 409);
+    QCOMPARE(levelOf(body(10)), 1);
+}
+
+void tst_barn::forgedPostsChangeNothing_data()
+{
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<bool>("signedIn");
+    QTest::newRow("no token") << QString() << true;
+    QTest::newRow("wrong token") << QString(64, u'a') << true;
+    QTest::newRow("the session's id as token") << QStringLiteral("session") << true;
+    QTest::newRow("no session") << QStringLiteral("page") << false;
+}
+
+void tst_barn::forgedPostsChangeNothing()
+{
+    QFETCH(QString, token);
+    QFETCH(bool, signedIn);
+    const QByteArray session = signIn();
+    const QByteArray path = "/cow/" + body(1).toLatin1();
+    const Reply cow = send(m_port, "GET", path, session);
+    if (token == QStringLiteral("session"))
+        token = QString::fromLatin1(session.mid(session.indexOf('=') + 1));
+    else if (token == QStringLiteral("page"))
+        token = hiddenValue(cow.text(), QStringLiteral("csrf"));
+    const QString before = dump(m_farm->db());
+    for (const QByteArray& action : {QByteArray("/done"), QByteArray("/out")}) {
+        const Reply forged = send(m_port, "POST", path + action, signedIn ? session : QByteArray(),
+                                  form({{QStringLiteral("csrf"), token},
+                                        {QStringLiteral("pro"), hiddenValue(cow.text(), QStringLiteral("pro"))},
+                                        {QStringLiteral("level"), QStringLiteral("1")},
+                                        {QStringLiteral("start"), QStringLiteral("1405/09/01")},
+                                        {QStringLiteral("due"), QStringLiteral("1405/09/03")},
+                                        {QStringLiteral("reason"), kReason},
+                                        {QStringLiteral("confirm"), QStringLiteral("1")}}));
+        QCOMPARE(forged.status, 403);
+    }
+    QCOMPARE(dump(m_farm->db()), before);
+    // A sign-in without the sign-in page's token is refused the same way.
+    QCOMPARE(send(m_port, "POST", "/login", {}, form({{QStringLiteral("name"), kPerson}, {QStringLiteral("pin"), kPin}})).status, 403);
+}
+
+void tst_barn::wrongPinsLock_data()
+{
+    QTest::addColumn<bool>("oneName");
+    QTest::newRow("five for one name") << true;
+    QTest::newRow("twenty from one address") << false;
+}
+
+void tst_barn::wrongPinsLock()
+{
+    QFETCH(bool, oneName);
+    const int tries = oneName ? SignInGuard::kNameFailures : SignInGuard::kAddressFailures;
+    Reply answer;
+    for (int i = 0; i < tries; ++i) {
+        signIn(oneName ? kPerson : QStringLiteral("guess %1").arg(i), QStringLiteral("0000"), &answer);
+        QCOMPARE(answer.status, i + 1 < tries ? 401 : 429);
+    }
+    // Locked: the right PIN is refused too, with the Persian message.
+    QVERIFY(signIn(kPerson, kPin, &answer).isEmpty());
+    QCOMPARE(answer.status, 429);
+    QVERIFY(answer.text().contains(QStringLiteral("15 دقيقه")));
+    QVERIFY(traceText().contains(QStringLiteral("sign-in refused, locked: ") + kPerson));
+    m_now += SignInGuard::kLockMs - 1000;
+    QVERIFY(signIn(kPerson, kPin, &answer).isEmpty());
+    m_now += 2000;
+    QVERIFY(!signIn(kPerson, kPin, &answer).isEmpty());
+}
+
+void tst_barn::sessionsEnd()
+{
+    const QByteArray session = signIn();
+    QVERIFY(send(m_port, "GET", "/", session).text().contains(kPerson));
+    m_now += BarnSessions::kLifetimeMs;
+    QVERIFY(send(m_port, "GET", "/", session).text().contains(QStringLiteral("action=\"/login\"")));
+    // A person removed elsewhere is signed out at the next request.
+    const QByteArray next = signIn();
+    bool found = false;
+    QString error;
+    QVERIFY(m_farm->people().remove(kPerson, &found, &error) && found);
+    QVERIFY(send(m_port, "GET", "/", next).text().contains(QStringLiteral("action=\"/login\"")));
+}
+
+void tst_barn::limitsAndUnknownRoutes_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<int>("bodySize");
+    QTest::addColumn<int>("status");
+    QTest::newRow("unknown page") << QByteArray("GET") << QByteArray("/admin") << 0 << 404;
+    QTest::newRow("a file") << QByteArray("GET") << QByteArray("/../farm.db") << 0 << 404;
+    QTest::newRow("encoded climb") << QByteArray("GET") << QByteArray("/cow/..%2F..%2Ffarm.db") << 0 << 404;
+    QTest::newRow("GET of a change") << QByteArray("GET") << QByteArray("/cow/00031/done") << 0 << 404;
+    QTest::newRow("POST of a page") << QByteArray("POST") << QByteArray("/cow/00031") << 0 << 404;
+    QTest::newRow("other method") << QByteArray("DELETE") << QByteArray("/") << 0 << 404;
+    QTest::newRow("long body number") << QByteArray("GET") << QByteArray("/cow/") + QByteArray(21, '1') << 0 << 404;
+    QTest::newRow("body over the limit") << QByteArray("POST") << QByteArray("/login") << int(BarnSite::kMaxBody + 1) << 413;
+    QTest::newRow("path over the limit") << QByteArray("GET") << QByteArray("/") + QByteArray(600, 'a') << 0 << 413;
+}
+
+void tst_barn::limitsAndUnknownRoutes()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, path);
+    QFETCH(int, bodySize);
+    QFETCH(int, status);
+    const QByteArray session = signIn();
+    const Reply reply = send(m_port, method, path, session, QByteArray(bodySize, 'x'));
+    QCOMPARE(reply.status, status);
+    QVERIFY(!reply.header("Content-Security-Policy").isEmpty());
+    // A connection that sends more than a request may hold is cut off.
+    if (status == 413) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_port);
+        QVERIFY(socket.waitForConnected(2000));
+        socket.write("POST /login HTTP/1.1\r\nHost: x\r\nContent-Length: 100000000\r\n\r\n");
+        const QByteArray chunk(64 * 1024, 'x');
+        for (int i = 0; i < 40 && socket.state() == QAbstractSocket::ConnectedState; ++i) {
+            socket.write(chunk);
+            QTest::qWait(5);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(socket.state() == QAbstractSocket::UnconnectedState, 5000);
+    }
+}
+
+void tst_barn::hostileValuesLeaveTheFarm_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("quote") << QStringLiteral("O'Neil's");
+    QTest::newRow("statement") << QStringLiteral("1'); DROP TABLE P_Work; --");
+    QTest::newRow("markup") << QStringLiteral("<script>alert(1)</script>\"><b>");
+    QTest::newRow("NUL and line breaks") << QString::fromUtf16(u"a\0b\r\nSet-Cookie: x=y", 23);
+    QTest::newRow("right-to-left and zero-width") << QStringLiteral("\u202E1234\u200B");
+    QTest::newRow("Persian digits") << QStringLiteral("۰۰۰۳۱");
+    QTest::newRow("huge number") << QStringLiteral("99999999999999999999999");
+    QTest::newRow("negative") << QStringLiteral("-1");
+    QTest::newRow("percent signs") << QStringLiteral("%00%27%");
+}
+
+void tst_barn::hostileValuesLeaveTheFarm()
+{
+    QFETCH(QString, value);
+    // A day before the cows fall due: a done asks its question unless confirmed.
+    appclock::setToday(QDate(2026, 11, 23));
+    const QByteArray session = signIn();
+    const QByteArray cowPath = "/cow/" + body(2).toLatin1();
+    const Reply cow = send(m_port, "GET", cowPath, session);
+    const QString before = dump(m_farm->db());
+    const QByteArray encoded = QUrl::toPercentEncoding(value);
+    // Each field of each form holds the value, the others what the page gave; and the value as
+    // the body number of the path.
+    const QList<QPair<QByteArray, QStringList>> forms = {
+        {"/done", {QStringLiteral("pro"), QStringLiteral("level"), QStringLiteral("start"), QStringLiteral("due"), QStringLiteral("confirm")}},
+        {"/out", {QStringLiteral("pro"), QStringLiteral("level"), QStringLiteral("start"), QStringLiteral("reason")}}};
+    for (const auto& [action, fields] : forms) {
+        for (const QString& field : fields) {
+            QList<QPair<QString, QString>> values = {{field, value}};
+            for (const QString& other : fields)
+                if (other != field)
+                    values.append({other, other == QStringLiteral("reason")    ? kReason
+                                          : other == QStringLiteral("confirm") ? QString()
+                                                                               : hiddenValue(cow.text(), other)});
+            for (const QByteArray& path : {cowPath + action, "/cow/" + encoded + action}) {
+                const Reply reply = post(session, path, values);
+                QVERIFY2(reply.status != 303, qPrintable(QString::fromLatin1(path) + u' ' + field));
+                QVERIFY(!reply.text().contains(QStringLiteral("<script>")));
+            }
+        }
+    }
+    const Reply page = send(m_port, "GET", "/cow/" + encoded, session);
+    QVERIFY(page.status == 404 || page.status == 200);
+    QVERIFY(!page.text().contains(QStringLiteral("<script>")));
+    Reply answer;
+    QVERIFY(signIn(value, value, &answer).isEmpty());
+    QCOMPARE(answer.status, 401);
+    QCOMPARE(dump(m_farm->db()), before);
+}
+
+void tst_barn::httpsWithCertificateAndKey()
+{
+    QTemporaryDir keys;
+    const QString cert = keys.filePath(QStringLiteral("barn.crt")), key = keys.filePath(QStringLiteral("barn.key"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"), {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                                              QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                                              QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                                              QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
+    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+        QSKIP("openssl could not make a certificate");
+    m_site->setSecure(true);
+    BarnServer secure(*m_site);
+    QString error;
+    const quint16 port = secure.listenOn(QHostAddress::LocalHost, 0, cert, key, &error);
+    QVERIFY2(port != 0, qPrintable(error));
+    QCOMPARE(secure.listenOn(QHostAddress::LocalHost, 0, cert, keys.filePath(QStringLiteral("none")), &error), 0);
+
+    QSslSocket socket;
+    socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    QTRY_VERIFY_WITH_TIMEOUT(socket.isEncrypted(), 10000);
+    socket.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    QByteArray received;
+    QTRY_VERIFY_WITH_TIMEOUT((received += socket.readAll()).contains("</html>"), 10000);
+    QVERIFY(received.startsWith("HTTP/1.1 200"));
+    QVERIFY(received.contains("; Secure"));
+}
+
+// ---------------------------------------------------------------- the desktop's window and the program
+
+void tst_barn::desktopWindowSetsPeopleUp()
+{
+    TBarnPeopleForm form(m_farm->db(), m_farm->engine());
+    QCOMPARE(form.names()->count(), 1);
+    QCOMPARE(form.windowTitle(), QStringLiteral("كاربران بهاربند"));
+    form.nameEdit()->setText(QStringLiteral("مريم"));
+    form.pinEdit()->setText(QStringLiteral("۱۲۳۴۵"));
+    form.repeatEdit()->setText(QStringLiteral("12346"));
+    form.addClick();
+    QCOMPARE(form.names()->count(), 1);
+    form.pinEdit()->setText(QStringLiteral("۱۲۳۴۵"));
+    form.repeatEdit()->setText(QStringLiteral("۱۲۳۴۵"));
+    form.addClick();
+    QCOMPARE(form.names()->count(), 2);
+    QVERIFY(form.pinEdit()->text().isEmpty());
+    QCOMPARE(m_farm->people().verify(QStringLiteral("مريم"), QStringLiteral("12345")), BarnPeople::Check::Match);
+    form.names()->setCurrentRow(0);
+    form.removeClick();
+    QCOMPARE(form.names()->count(), 1);
+    QVERIFY(!form.status()->text().isEmpty());
+}
+
+void tst_barn::desktopListShowsPhoneChanges()
+{
+    Program program;
+    QVERIFY(program.dm()->isOpen());
+    program.showMainWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(program.mainForm()));
+    WorkListModel* list = program.dm()->TP_VWork();
+    Enrolment enrolment;
+    QVERIFY(m_farm->enrolments().findOpen(body(4), &enrolment).ok());
+    const auto levelShown = [&] { return list->record(list->rowOf(enrolment.proId)).value(QStringLiteral("PCurLevel")).toInt(); };
+    program.mainForm()->setCurrentRow(list->rowOf(enrolment.proId));
+    QCOMPARE(levelShown(), 1);
+
+    const QByteArray session = signIn();
+    const QByteArray path = "/cow/" + body(4).toLatin1();
+    QCOMPARE(post(session, path + "/done", seenOn(send(m_port, "GET", path, session))).status, 303);
+    // F5 reads the rows anew; the list stays on the cow.
+    program.mainForm()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(program.mainForm()));
+    QTest::keyClick(program.mainForm(), Qt::Key_F5);
+    QTRY_COMPARE(levelShown(), 2);
+    QCOMPARE(program.mainForm()->currentRow(), list->rowOf(enrolment.proId));
+
+    // And so does the program when it is activated again (this advance is early: confirmed).
+    QCOMPARE(post(session, path + "/done",
+                  seenOn(send(m_port, "GET", path, session)) + QList<QPair<QString, QString>>{{QStringLiteral("confirm"), QStringLiteral("1")}})
+                 .status,
+             303);
+    QCOMPARE(levelShown(), 2);
+    // As the platform tells it when the user comes back from another program.
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    QTRY_COMPARE(levelShown(), 3);
+}
+
+void tst_barn::programRefusesOpenNetworkWithoutPeople()
+{
+    bool found = false;
+    QString error;
+    QVERIFY(m_farm->people().remove(kPerson, &found, &error));
+    const QString program = QStringLiteral(VETRILO_BARN);
+    QProcess run;
+    // Refused before anything listens: no person is set up.
+    run.start(program, {QStringLiteral("--folder"), m_folder->path(), QStringLiteral("--listen"), QStringLiteral("0.0.0.0:0")});
+    QVERIFY(run.waitForFinished(20000));
+    QCOMPARE(run.exitCode(), 1);
+    QVERIFY(run.readAllStandardError().contains("no person is set up"));
+    // A PIN typed with Persian digits on standard input.
+    run.start(program, {QStringLiteral("--folder"), m_folder->path(), QStringLiteral("--add-person"), QStringLiteral("علي")});
+    run.write(QStringLiteral("۸۶۴۲\n").toUtf8());
+    run.closeWriteChannel();
+    QVERIFY(run.waitForFinished(20000));
+    QCOMPARE(run.exitCode(), 0);
+    QCOMPARE(m_farm->people().verify(QStringLiteral("علی"), QStringLiteral("8642")), BarnPeople::Check::Match);
+    run.start(program, {QStringLiteral("--folder"), m_folder->path(), QStringLiteral("--remove-person"), QStringLiteral("nobody")});
+    QVERIFY(run.waitForFinished(20000));
+    QCOMPARE(run.exitCode(), 1);
+}
+
+QTEST_MAIN(tst_barn)
+#include "tst_barn.moc"
