@@ -1,10 +1,10 @@
 #include "barn/BarnPeople.h"
 
 #include "barn/PeopleTable.h"
-#include "calendar/Digits.h"
 #include "data/Engine.h"
 #include "data/FarmSchema.h"
 #include "data/Transaction.h"
+#include "text/TypedText.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -39,9 +39,7 @@ BarnPeople::BarnPeople(const QSqlDatabase& db, const Engine& engine)
 
 bool BarnPeople::readName(const QString& typed, QString* name, QString* why)
 {
-    QString text = typed.trimmed();
-    text.replace(QChar(0x06CC), QChar(0x064A)); // Persian Yeh -> Arabic Yeh
-    text.replace(QChar(0x06A9), QChar(0x0643)); // Keheh -> Kaf
+    const QString text = typedtext::farmLetters(typed.trimmed());
     QString reason;
     if (text.isEmpty())
         reason = QStringLiteral("نام خالي است");
@@ -60,7 +58,7 @@ bool BarnPeople::readName(const QString& typed, QString* name, QString* why)
 
 bool BarnPeople::readPin(const QString& typed, QString* pin, QString* why)
 {
-    const QString text = digits::toLatin(typed.trimmed());
+    const QString text = typedtext::latinDigits(typed.trimmed());
     const bool digitsOnly =
         std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     if (!digitsOnly || text.size() < kPinMin || text.size() > kPinMax) {
