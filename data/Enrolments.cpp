@@ -53,8 +53,8 @@ const QString kOpenCondition = QStringLiteral("(POutDate IS NULL OR LTrim(RTrim(
 const QString kDateIncomplete = QStringLiteral("تاريخ وارد شده كامل و معتبر نيست : ");
 const QString kStartBeforeEntry = QStringLiteral("تاريخ شروع مرحله نمي تواند قبل از تاريخ ورود به پروتكل باشد");
 // An undo that comes to an enrolment changed after the run.
-const QString kChangedSinceBy = QStringLiteral("از آن پس توسط %1 در %2 تغيير كرده است و برگشت داده نشد");
-const QString kChangedOutside = QStringLiteral("از آن پس بيرون از ثبت هاي اين نرم افزار تغيير كرده است و برگشت داده نشد");
+const QString kChangedSinceBy = QStringLiteral("از آن پس توسط %1 در %2 تغيير كرده است");
+const QString kChangedOutside = QStringLiteral("از آن پس بيرون از ثبت هاي اين نرم افزار تغيير كرده است");
 
 // The enrolment's columns that the history keeps are the same in both.
 bool sameColumns(const Enrolment& a, const Enrolment& b)
