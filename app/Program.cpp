@@ -9,18 +9,35 @@
 #include "data/DataUnit.h"
 #include "data/WorkListModel.h"
 #include "data/MultiUserUnit.h"
+#include "cowops/CorrectForm.h"
+#include "cowops/CowDialog.h"
+#include "cowops/EntryLoop.h"
+#include "data/Enrolments.h"
+#include "group/CowHistoryForm.h"
 #include "group/GroupRun.h"
+#include "group/UndoRun.h"
 #include "group/MessageBoardUnit.h"
 #include "group/OutGroupUnit.h"
 #include "group/SugestionUnit.h"
 #include "protocols/ProDefineAEUnit.h"
 #include "protocols/ProDefineUnit.h"
+#include "services/SideBar.h"
 #include "services/ToolsUnit.h"
 #include "worklist/MainUnit.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMenu>
 #include <QScreen>
+#include <QShortcut>
+#include <QSqlRecord>
 #include <QTabBar>
+#include <QTableView>
+
+#include <functional>
+#include <tuple>
 
 Program::Program()
 {
@@ -85,6 +102,112 @@ void Program::wireItems()
         m_out->setReasons(reasons);
         standOn(m_out->runUntilCancelled());
     });
+    wireHistory();
+}
+
+void Program::wireHistory()
+{
+    m_undoRun = std::make_unique<UndoRun>(*m_board, *m_tools, *m_dm);
+    const QList<std::tuple<QString, QKeySequence, std::function<void()>>> entries = {
+        {QStringLiteral("تاريخچه دام"), QKeySequence(Qt::CTRL | Qt::Key_H), [this] { showCowHistory(); }},
+        {QStringLiteral("اصلاح ثبت"), QKeySequence(Qt::CTRL | Qt::Key_K), [this] { correctChosen(); }},
+        {QStringLiteral("عمليات اخير و برگشت آنها"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+         [this] { showRecentRuns(); }},
+        {QStringLiteral("برگشت آخرين عمليات"), QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { m_undoRun->offerLast(); }},
+    };
+    QMenu* menu = m_main->CRDBGrid1()->findChild<QMenu*>(QStringLiteral("GridMenu"));
+    if (menu)
+        menu->addSeparator();
+    for (const auto& [caption, keys, run] : entries) {
+        if (menu) {
+            QAction* action = menu->addAction(caption);
+            action->setShortcut(keys);
+            QObject::connect(action, &QAction::triggered, m_main.get(), run);
+        }
+        // The keys work from anywhere in the main window, the body box included.
+        auto* shortcut = new QShortcut(keys, m_main.get());
+        QObject::connect(shortcut, &QShortcut::activated, m_main.get(), run);
+    }
+    const int runsItem = m_main->dxWinXPBar1()->addItem(std::get<0>(entries.at(2)));
+    QObject::connect(m_main->dxWinXPBar1(), &SideBar::itemClicked, m_main.get(), [this, runsItem](int item) {
+        if (item == runsItem)
+            showRecentRuns();
+    });
+}
+
+bool Program::chosenEnrolment(qint64* proId, QString* serial, QString* body)
+{
+    Enrolments* unit = m_dm->TP_Work();
+    if (!unit || !m_dm->TP_VWork())
+        return false;
+    QSqlRecord row;
+    QString error;
+    const QLineEdit* bodyBox = m_main->Edit1();
+    if (bodyBox->hasFocus() && !TTools::IsBlank(bodyBox->text())) {
+        // The cow whose body is typed: its open enrolment.
+        Enrolment found;
+        const Enrolments::Result result = unit->findOpen(bodyBox->text(), &found, &row);
+        if (result.status == Enrolments::Status::Failed) {
+            m_tools->ShowExceptMsg(cowdialog::lookupFailed(), result.reason);
+            return false;
+        }
+        if (!result.ok()) {
+            m_tools->ShowMsg(result.reason);
+            return false;
+        }
+    } else {
+        const int current = m_main->currentRow();
+        const QVariant key = current >= 0 ? m_dm->TP_VWork()->keyAt(current) : QVariant();
+        if (!key.isValid() || !unit->readView(key.toLongLong(), &row, &error)) {
+            if (!error.isEmpty())
+                m_tools->ShowExceptMsg(cowdialog::lookupFailed(), error);
+            return false;
+        }
+    }
+    *proId = row.value(QStringLiteral("ProID")).toLongLong();
+    *serial = row.value(QStringLiteral("Serial")).toString();
+    *body = row.value(QStringLiteral("Body")).toString();
+    return true;
+}
+
+void Program::showCowHistory()
+{
+    qint64 proId = 0;
+    QString serial, body;
+    if (!chosenEnrolment(&proId, &serial, &body))
+        return;
+    TCowHistoryForm form(*m_dm->TP_Work(), *m_tools, m_main.get());
+    form.showCow(serial, body);
+}
+
+void Program::correctChosen()
+{
+    qint64 proId = 0;
+    QString serial, body;
+    if (!chosenEnrolment(&proId, &serial, &body))
+        return;
+    Enrolment enrolment;
+    QString error;
+    if (!m_dm->TP_Work()->read(proId, &enrolment, &error)) {
+        if (!error.isEmpty())
+            m_tools->ShowExceptMsg(cowdialog::lookupFailed(), error);
+        return;
+    }
+    QStringList doctors, reasons;
+    if (!entryloop::doctors(*m_tools, &doctors) ||
+        !m_tools->Cow_FillWithFirstComments(QStringLiteral("علت خروج پروتكل"), reasons))
+        return;
+    TCorrectForm form(m_main.get());
+    if (form.correct(enrolment, body, doctors, reasons) == QDialog::Accepted)
+        standOn(proId);
+}
+
+void Program::showRecentRuns()
+{
+    if (!m_dm->TP_Work())
+        return;
+    TRecentRunsForm form(*m_undoRun, *m_tools, *m_dm, m_main.get());
+    form.showRuns();
 }
 
 void Program::standOn(qint64 proId)
@@ -97,6 +220,7 @@ void Program::standOn(qint64 proId)
 Program::~Program()
 {
     // Windows first, then the data module and the services they use.
+    m_undoRun.reset();
     m_groupRun.reset();
     m_sel1Cow.reset();
     m_proDefineAE.reset();

@@ -18,6 +18,7 @@ class TProDefineForm;
 class TSel1CowForm;
 class TSugestionForm;
 class TTools;
+class UndoRun;
 
 // The program's windows and modules, created once in their fixed order; the data module's
 // creation connects and opens the data sets. Tests create a Program on their own program folder.
@@ -46,12 +47,24 @@ public:
     TProDefineAEForm* proDefineAE() const { return m_proDefineAE.get(); }
     TSel1CowForm* sel1Cow() const { return m_sel1Cow.get(); }
     GroupRun* groupRun() const { return m_groupRun.get(); }
+    UndoRun* undoRun() const { return m_undoRun.get(); }
+
+    // The history window of the cow of the work list's chosen row (or of the body typed in the
+    // body box, while it has the focus); the correction of the chosen row's enrolment; the recent
+    // runs with their undo. The menu entries and keys of the work list run these.
+    void showCowHistory();
+    void correctChosen();
+    void showRecentRuns();
 
 private:
     // The main window's side-bar items whose work lives in other units.
     void wireItems();
     // The work list's current row becomes the enrolment's, when the list shows it.
     void standOn(qint64 proId);
+    // The history's entries on the work list's context menu, its keys and its side-bar item.
+    void wireHistory();
+    // The enrolment of the chosen row (or of the body box's cow); false when there is none.
+    bool chosenEnrolment(qint64* proId, QString* serial, QString* body);
 
     std::unique_ptr<TMainForm> m_main;
     std::unique_ptr<TDatePickerForm> m_datePicker;
@@ -67,4 +80,5 @@ private:
     std::unique_ptr<TProDefineAEForm> m_proDefineAE;
     std::unique_ptr<TSel1CowForm> m_sel1Cow;
     std::unique_ptr<GroupRun> m_groupRun; // the group mode's captions and runs
+    std::unique_ptr<UndoRun> m_undoRun;
 };

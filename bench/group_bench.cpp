@@ -3,10 +3,11 @@
 //   group.advance10000   10,000 open enrolments shown in the work list, advanced by the group
 //                        advance from the side bar (the question, the group dialog, the re-filtered
 //                        list, every cow logged on the board, the day counts and the list's new
-//                        reading); beside the engine writing the same 10,000 rows in one
-//                        transaction
+//                        reading); beside the engine writing the same 10,000 rows and their
+//                        history rows in one transaction
 //   group.exit10000      the same enrolments taken out by the group exit; beside the engine
-//                        writing their exit date and reason in one transaction
+//                        writing their exit date and reason and their history rows in one
+//                        transaction
 //
 // The date lies on or after every start and due date of those enrolments, so no question is
 // asked about a cow.
@@ -15,6 +16,7 @@
 #include "app/Program.h"
 #include "bench/BenchSupport.h"
 #include "data/DataUnit.h"
+#include "data/WorkHistory.h"
 #include "data/WorkListModel.h"
 #include "group/MessageBoardUnit.h"
 #include "group/OutGroupUnit.h"
@@ -109,8 +111,17 @@ int main(int argc, char** argv)
         QElapsedTimer timer;
         timer.start();
         raw.run(QStringLiteral("BEGIN"));
-        for (const QString& key : keys)
+        const QString history = workhistory::insertStatement();
+        for (const QString& key : keys) {
             raw.run(update, values(key.toLongLong()));
+            // Each change's history row: the run, the enrolment, who and when, before and after.
+            QVariantList row{1000000, QVariant(), key.toLongLong(), key, QStringLiteral("Advance"),
+                             QStringLiteral("2026-12-11 00:00:00"), QStringLiteral("bench"), QStringLiteral("bench")};
+            for (int side = 0; side < 2; ++side)
+                row << QStringLiteral("T") << 1 << date << QString() << date << QStringLiteral("a") << QStringLiteral("b")
+                    << QStringLiteral("7") << QString() << QString();
+            raw.run(history, row);
+        }
         raw.run(QStringLiteral("COMMIT"));
         return double(timer.nsecsElapsed()) / 1e6;
     };

@@ -103,6 +103,7 @@ void TDm::DataModuleCreate()
         appcontrol::requestEnd();
         return;
     }
+    installer::addMissingHistory(*tools, OstreloPasturaCon(), *m_engine);
     if (!openDataSets(&error)) {
         tools->ShowMsg(TTools::withSystemMessage(QStringLiteral("خطا در باز كردن جداول و انتصاب نام استور پروس"), error));
         appcontrol::requestEnd();

@@ -174,6 +174,13 @@ public:
         return QStringLiteral("SELECT ProID FROM P_Work WITH (UPDLOCK, HOLDLOCK) WHERE Serial = ?");
     }
 
+    QString historyLockHint() const override { return QStringLiteral(" WITH (UPDLOCK, HOLDLOCK)"); }
+
+    QString keyedInsertStatement(bool on) const override
+    {
+        return QStringLiteral("SET IDENTITY_INSERT dbo.P_Work ") + (on ? QStringLiteral("ON") : QStringLiteral("OFF"));
+    }
+
     // SQL Server pages with OFFSET/FETCH after the ORDER BY.
     QString limited(const QString& select, int count, int offset) const override
     {

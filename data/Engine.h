@@ -36,6 +36,17 @@ public:
     // enrolment and both insert one. Empty where the transaction's own lock does it (SQLite's
     // write transactions take the write lock when they begin).
     virtual QString cowLockStatement() const { return QString(); }
+    // What follows the run-number reading of the history so that two programs never take the
+    // same number: the server's key-range lock until the commit; nothing where the transaction
+    // holds the write lock from its start.
+    virtual QString historyLockHint() const { return QString(); }
+    // The statement that lets (on) or stops (off) an INSERT giving P_Work's key itself, which an
+    // undo of a removal does; empty where such an insert needs no permission.
+    virtual QString keyedInsertStatement(bool on) const
+    {
+        Q_UNUSED(on);
+        return QString();
+    }
     // Runs the procedure with today's solar date.
     virtual bool computeDis(const QSqlDatabase& db, const QString& today, QString* error) = 0;
     // The most characters a text column takes as the schema declares it; 0 when it sets none.

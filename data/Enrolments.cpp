@@ -2,6 +2,8 @@
 
 #include "data/Engine.h"
 #include "data/Transaction.h"
+#include "data/WorkHistory.h"
+#include "calendar/Clock.h"
 #include "calendar/SolarDate.h"
 #include "services/Paths.h"
 #include "services/SqlText.h"
@@ -10,8 +12,11 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QDateTime>
+#include <QDir>
 #include <QScopeGuard>
 #include <QSqlRecord>
+#include <QSysInfo>
 
 namespace {
 
@@ -45,6 +50,18 @@ const QString kAlreadyClosed = QStringLiteral("ثبت پروتكل اين دام
 const QString kChangedMeanwhile = QStringLiteral("ثبت پروتكل اين دام در اين فاصله از جاي ديگر تغيير كرده است و چيزي ذخيره نشد . بدن را دوباره جستجو كنيد");
 
 const QString kOpenCondition = QStringLiteral("(POutDate IS NULL OR LTrim(RTrim(POutDate)) = '')");
+// The correction's date rules.
+const QString kDateIncomplete = QStringLiteral("تاريخ وارد شده كامل و معتبر نيست : ");
+const QString kStartBeforeEntry = QStringLiteral("تاريخ شروع مرحله نمي تواند قبل از تاريخ ورود به پروتكل باشد");
+// An undo that comes to an enrolment changed after the run.
+const QString kChangedSinceBy = QStringLiteral("از آن پس توسط %1 در %2 تغيير كرده است");
+const QString kChangedOutside = QStringLiteral("از آن پس بيرون از ثبت هاي اين نرم افزار تغيير كرده است");
+
+// The enrolment's columns that the history keeps are the same in both.
+bool sameColumns(const Enrolment& a, const Enrolment& b)
+{
+    return a.serial == b.serial && workhistory::valuesOf(a) == workhistory::valuesOf(b);
+}
 
 // The first row's values as texts, empty texts when there is no row. The statement is written to
 // the trace file first, as every look-up of a first row is; false with the reason when that file
@@ -78,6 +95,26 @@ bool onFirstRow(QSqlQuery& query, const QString& statement, QString* error)
     return false;
 }
 
+// Runs the prepared statement with the values bound and hands every row to each; false with the
+// engine's reason.
+bool eachRow(const QSqlDatabase& db, const QString& statement, const QVariantList& values,
+             const std::function<void(const QSqlQuery&)>& each, QString* error)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    bool ran = query.prepare(statement);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    ran = ran && query.exec();
+    while (ran && query.next())
+        each(query);
+    if (ran && !query.lastError().isValid())
+        return true;
+    if (error)
+        *error = query.lastError().text();
+    return false;
+}
+
 // The enrolment in the query's current row, its columns in the order of readStatement().
 Enrolment enrolmentAt(const QSqlQuery& query)
 {
@@ -106,6 +143,8 @@ Enrolments::Enrolments(const QSqlDatabase& db, Engine* engine, std::function<QSt
     , m_engine(engine)
     , m_literals(engine ? engine->textLiterals() : sqltext::TextLiterals::Plain)
     , m_today(std::move(today))
+    , m_systemUser(qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME", QDir::home().dirName())))
+    , m_machine(QSysInfo::machineHostName())
 {
 }
 
@@ -327,20 +366,15 @@ bool Enrolments::readEach(const QList<qint64>& keys, QHash<qint64, ListedEnrolme
     // In slices: an engine takes a limited number of bound values in one statement.
     constexpr qsizetype kSlice = 1000;
     for (qsizetype first = 0; first < keys.size(); first += kSlice) {
-        const QList<qint64> slice = keys.mid(first, kSlice);
-        QSqlQuery query(m_db);
-        query.setForwardOnly(true);
-        bool ran = query.prepare(readEachStatement(int(slice.size())));
-        for (const qint64 key : slice)
-            query.addBindValue(key);
-        ran = ran && query.exec();
-        while (ran && query.next())
-            rows->insert(query.value(0).toLongLong(), {enrolmentAt(query), query.value(13).toString()});
-        if (!ran || query.lastError().isValid()) {
-            if (error)
-                *error = query.lastError().text();
+        QVariantList slice;
+        for (const qint64 key : keys.mid(first, kSlice))
+            slice.append(key);
+        if (!eachRow(m_db, readEachStatement(int(slice.size())), slice,
+                     [&](const QSqlQuery& query) {
+                         rows->insert(query.value(0).toLongLong(), {enrolmentAt(query), query.value(13).toString()});
+                     },
+                     error))
             return false;
-        }
     }
     return true;
 }
@@ -453,6 +487,8 @@ Enrolments::Result Enrolments::finishChanges(Transaction& transaction, const QLi
     }
     if (!transaction.commit())
         return failed(transaction.error());
+    if (m_runId != 0)
+        m_runSaved = true;
     for (const qint64 key : keys)
         emit written(key);
     if (keys.isEmpty())
@@ -464,7 +500,8 @@ Enrolments::Result Enrolments::finishChanges(Transaction& transaction, const QLi
     return {};
 }
 
-Enrolments::Result Enrolments::writeFields(qint64 proId, const Fields& fields, const QString& condition)
+Enrolments::Result Enrolments::writeFields(qint64 proId, const Fields& fields, const Enrolment* before,
+                                           const QString* nextLevelDate)
 {
     QStringList assignments;
     for (const auto& field : fields) {
@@ -474,11 +511,21 @@ Enrolments::Result Enrolments::writeFields(qint64 proId, const Fields& fields, c
     }
     if (assignments.isEmpty())
         return {Status::Done, QString(), proId};
+    QString condition = before ? workhistory::sameAsCondition() : QString();
+    if (nextLevelDate)
+        condition += QStringLiteral(" AND COALESCE(NextLvlDate, '') = ?");
     QSqlQuery query = prepared(updateStatement(assignments, condition));
     int bound = 0;
     for (const auto& field : fields)
         query.bindValue(bound++, field.second);
-    query.bindValue(bound, proId);
+    query.bindValue(bound++, proId);
+    if (before) {
+        query.bindValue(bound++, workhistory::text(before->serial));
+        for (const QVariant& value : workhistory::valuesOf(*before))
+            query.bindValue(bound++, value);
+    }
+    if (nextLevelDate)
+        query.bindValue(bound++, workhistory::text(*nextLevelDate));
     if (!query.exec())
         return failed(query.lastError().text());
     if (query.numRowsAffected() == 0)
@@ -491,6 +538,7 @@ Enrolments::Result Enrolments::enter(const QString& typedProName, const QString&
 {
     const QString proName = typedtext::farmLetters(typedProName);
     const QString doctor = typedtext::farmLetters(typedDoctor);
+    const auto hold = holdRun();
     Transaction transaction(m_db);
     if (!transaction.isOpen())
         return failed(transaction.error());
@@ -523,7 +571,12 @@ Enrolments::Result Enrolments::enter(const QString& typedProName, const QString&
     if (!query.exec())
         return failed(query.lastError().text());
     const qint64 proId = query.lastInsertId().toLongLong();
-    return finishChange(transaction, proId);
+    // The history keeps the row as the database stored it.
+    Enrolment entered;
+    if (!read(proId, &entered, &error))
+        return failed(error.isEmpty() ? QStringLiteral("the new enrolment cannot be read back") : error);
+    const Result recorded = recordChange(proId, workhistory::Kind::Enter, nullptr, &entered);
+    return recorded.ok() ? finishChange(transaction, proId) : recorded;
 }
 
 Enrolments::Result Enrolments::readForChange(qint64 proId, const Enrolment* seen, Change change,
@@ -539,8 +592,7 @@ Enrolments::Result Enrolments::readForChange(qint64 proId, const Enrolment* seen
         return seen ? Result{Status::Changed, kClosedMeanwhile, proId} : Result{Status::Refused, kNoOpenEnrolment, proId};
     // What the caller checked its dates against must still hold: the level, its start and, for
     // an advance, the day the next level falls due.
-    if (seen && (enrolment->proName != seen->proName || enrolment->level != seen->level ||
-                 enrolment->startCurActDate != seen->startCurActDate ||
+    if (seen && (!sameColumns(*enrolment, *seen) ||
                  (change == Change::Advance && enrolment->nextLevelDate != seen->nextLevelDate)))
         return {Status::Changed, kChangedMeanwhile, proId};
     const QString conflict = startConflict(*enrolment, date, change);
@@ -551,6 +603,7 @@ Enrolments::Result Enrolments::readForChange(qint64 proId, const Enrolment* seen
 
 Enrolments::Result Enrolments::advance(qint64 proId, const QString& date, const Enrolment* seen)
 {
+    const auto hold = holdRun();
     Transaction transaction(m_db);
     if (!transaction.isOpen())
         return failed(transaction.error());
@@ -560,10 +613,22 @@ Enrolments::Result Enrolments::advance(qint64 proId, const QString& date, const 
 
 Enrolments::Result Enrolments::advanceIn(qint64 proId, const QString& date, const Enrolment* seen, StepCache* steps)
 {
+    // What the caller saw is written over only while the row still holds it: the check lies in
+    // the UPDATE's condition, and the row is read back only when nothing was written (or the
+    // caller's own values refuse the change), to tell why.
     Enrolment enrolment;
-    const Result current = readForChange(proId, seen, Change::Advance, date, &enrolment);
-    if (!current.ok())
-        return current;
+    if (!seen || !seen->isOpen() || !startConflict(*seen, date, Change::Advance).isEmpty()) {
+        const Result current = readForChange(proId, seen, Change::Advance, date, &enrolment);
+        if (!current.ok())
+            return current;
+    } else {
+        enrolment = *seen;
+    }
+    const auto toldWhy = [&](const Result& otherwise) {
+        Enrolment stored;
+        const Result current = readForChange(proId, &enrolment, Change::Advance, date, &stored);
+        return current.ok() ? otherwise : current;
+    };
     // Within one transaction the design cannot change: a batch looks each step up once.
     const QPair<QString, int> stepKey(enrolment.proName, enrolment.level);
     const bool known = steps && steps->contains(stepKey);
@@ -573,26 +638,33 @@ Enrolments::Result Enrolments::advanceIn(qint64 proId, const QString& date, cons
     if (steps && !known)
         steps->insert(stepKey, step);
     if (!step.found)
-        return {Status::Refused, kNoFurtherLevel, proId};
-    // Written only over the level it was read at: a change from elsewhere in between is not
-    // overwritten.
+        return seen ? toldWhy({Status::Refused, kNoFurtherLevel, proId}) : Result{Status::Refused, kNoFurtherLevel, proId};
+    Enrolment after = enrolment;
+    after.lastAction = step.action;
+    after.nextAction = step.nextAction;
+    after.nextLevelDays = step.nextDays;
+    after.level = step.level;
+    after.startCurActDate = date;
     const Result written = writeFields(proId,
-                                       {{QStringLiteral("PLastAct"), step.action},
-                                        {QStringLiteral("PNextAct"), step.nextAction},
-                                        {QStringLiteral("NextLvlDays"), step.nextDays},
-                                        {QStringLiteral("PCurLevel"), step.level},
+                                       {{QStringLiteral("PLastAct"), after.lastAction},
+                                        {QStringLiteral("PNextAct"), after.nextAction},
+                                        {QStringLiteral("NextLvlDays"), after.nextLevelDays},
+                                        {QStringLiteral("PCurLevel"), after.level},
                                         {QStringLiteral("StartCurActDate"), date}},
-                                       QStringLiteral("PCurLevel = %1 AND ").arg(enrolment.level) + kOpenCondition);
-    // Moved on or closed by another program between the read and the write (an engine whose
-    // read takes no write lock): this request is the loser and writes nothing.
+                                       &enrolment, &enrolment.nextLevelDate);
+    // Moved on, closed or removed by another program between the reading and the write: this
+    // request is the loser and writes nothing.
     if (written.status == Status::NotFound)
-        return {Status::Changed, kChangedMeanwhile, proId};
-    return written;
+        return toldWhy({Status::Changed, kChangedMeanwhile, proId});
+    if (!written.ok())
+        return written;
+    return recordChange(proId, workhistory::Kind::Advance, &enrolment, &after);
 }
 
 Enrolments::Result Enrolments::takeOut(qint64 proId, const QString& date, const QString& reason,
                                        const Enrolment* seen)
 {
+    const auto hold = holdRun();
     Transaction transaction(m_db);
     if (!transaction.isOpen())
         return failed(transaction.error());
@@ -604,39 +676,52 @@ Enrolments::Result Enrolments::takeOutIn(qint64 proId, const QString& date, cons
                                          const Enrolment* seen)
 {
     const QString reason = typedtext::farmLetters(typedReason);
+    // As for an advance: the check lies in the UPDATE's condition.
     Enrolment enrolment;
-    const Result current = readForChange(proId, seen, Change::Exit, date, &enrolment);
-    if (!current.ok())
-        return current;
+    if (!seen || !seen->isOpen() || !startConflict(*seen, date, Change::Exit).isEmpty()) {
+        const Result current = readForChange(proId, seen, Change::Exit, date, &enrolment);
+        if (!current.ok())
+            return current;
+    } else {
+        enrolment = *seen;
+    }
+    Enrolment after = enrolment;
+    after.outDate = date;
+    after.outReason = reason;
     const Result written =
-        writeFields(proId, {{QStringLiteral("POutDate"), date}, {QStringLiteral("POutResone"), reason}},
-                    kOpenCondition);
-    if (written.status == Status::NotFound)
-        return {Status::Changed, kClosedMeanwhile, proId};
-    return written;
+        writeFields(proId, {{QStringLiteral("POutDate"), date}, {QStringLiteral("POutResone"), reason}}, &enrolment);
+    if (written.status == Status::NotFound) {
+        Enrolment stored;
+        const Result current = readForChange(proId, &enrolment, Change::Exit, date, &stored);
+        return current.ok() ? Result{Status::Changed, kClosedMeanwhile, proId} : current;
+    }
+    if (!written.ok())
+        return written;
+    return recordChange(proId, workhistory::Kind::Exit, &enrolment, &after);
 }
 
 QList<Enrolments::Result> Enrolments::advanceEach(const QList<Enrolment>& seen, const QString& date)
 {
     return changeEach(
-        seen, [&](const Enrolment& e, StepCache* steps) { return advanceIn(e.proId, date, &e, steps); },
-        [&](const Enrolment& e) { return advance(e.proId, date, &e); });
+        seen.size(), [&](qsizetype i, StepCache* steps) { return advanceIn(seen.at(i).proId, date, &seen.at(i), steps); },
+        [&](qsizetype i) { return advance(seen.at(i).proId, date, &seen.at(i)); });
 }
 
 QList<Enrolments::Result> Enrolments::takeOutEach(const QList<Enrolment>& seen, const QString& date,
                                                   const QString& reason)
 {
     return changeEach(
-        seen, [&](const Enrolment& e, StepCache*) { return takeOutIn(e.proId, date, reason, &e); },
-        [&](const Enrolment& e) { return takeOut(e.proId, date, reason, &e); });
+        seen.size(), [&](qsizetype i, StepCache*) { return takeOutIn(seen.at(i).proId, date, reason, &seen.at(i)); },
+        [&](qsizetype i) { return takeOut(seen.at(i).proId, date, reason, &seen.at(i)); });
 }
 
-QList<Enrolments::Result> Enrolments::changeEach(const QList<Enrolment>& seen,
-                                                 const std::function<Result(const Enrolment&, StepCache*)>& inBatch,
-                                                 const std::function<Result(const Enrolment&)>& alone)
+QList<Enrolments::Result> Enrolments::changeEach(qsizetype count,
+                                                 const std::function<Result(qsizetype, StepCache*)>& inBatch,
+                                                 const std::function<Result(qsizetype)>& alone)
 {
+    const auto hold = holdRun();
     QList<Result> results;
-    results.reserve(seen.size());
+    results.reserve(count);
     {
         // The batch's statements are prepared once and let go with it.
         m_batch = true;
@@ -648,36 +733,47 @@ QList<Enrolments::Result> Enrolments::changeEach(const QList<Enrolment>& seen,
         if (transaction.isOpen()) {
             StepCache steps;
             QList<qint64> done;
-            for (const Enrolment& enrolment : seen) {
-                const Result result = inBatch(enrolment, &steps);
+            for (qsizetype i = 0; i < count; ++i) {
+                const Result result = inBatch(i, &steps);
                 if (result.status == Status::Failed)
                     break;
                 if (result.ok())
-                    done.append(enrolment.proId);
+                    done.append(result.proId);
                 results.append(result);
             }
-            if (results.size() == seen.size() && finishChanges(transaction, done).ok())
+            if (results.size() == count && finishChanges(transaction, done).ok())
                 return results;
         }
     }
     // A failure anywhere undoes the whole batch (the engine may have rolled the transaction back
     // on its own); each change is then made in a transaction of its own, so that the failure is
-    // told for its own enrolment only and every other one is written.
+    // told for its own enrolment only and every other one is written. The run's number is
+    // taken anew unless an earlier batch saved it.
+    settleRun();
     results.clear();
-    for (const Enrolment& enrolment : seen)
-        results.append(alone(enrolment));
+    for (qsizetype i = 0; i < count; ++i)
+        results.append(alone(i));
     return results;
 }
 
 Enrolments::Result Enrolments::update(qint64 proId, const Fields& fields)
 {
+    const auto hold = holdRun();
     Transaction transaction(m_db);
     if (!transaction.isOpen())
         return failed(transaction.error());
-    const Result written = writeFields(proId, fields, QString());
+    Enrolment before;
+    QString error;
+    if (!read(proId, &before, &error))
+        return error.isEmpty() ? Result{Status::NotFound, QString(), proId} : failed(error);
+    const Result written = writeFields(proId, fields, &before);
     if (!written.ok())
         return written;
-    return finishChange(transaction, proId);
+    Enrolment after;
+    if (!read(proId, &after, &error))
+        return failed(error);
+    const Result recorded = recordChange(proId, workhistory::Kind::Change, &before, &after);
+    return recorded.ok() ? finishChange(transaction, proId) : recorded;
 }
 
 // ---------------------------------------------------------------- runs and the procedure
@@ -690,7 +786,10 @@ void Enrolments::beginRun()
 
 Enrolments::Result Enrolments::endRun()
 {
-    if (m_runDepth == 0 || --m_runDepth > 0 || !m_runWrote)
+    if (m_runDepth == 0 || --m_runDepth > 0)
+        return {};
+    settleRun();
+    if (!m_runWrote)
         return {};
     m_runWrote = false;
     return recompute();
@@ -758,11 +857,24 @@ Enrolments::Result Enrolments::followDesign(const QString& proName, QList<qint64
     if (query.lastError().isValid())
         return failed(query.lastError().text());
     query.finish();
+    // One run for the whole design change, each enrolment's step recorded beside it.
+    const auto hold = holdRun();
     for (const auto& write : writes) {
-        const Result written = writeFields(write.first, write.second, kOpenCondition);
-        if (written.status == Status::Failed)
+        Enrolment before, after;
+        QString error;
+        if (!read(write.first, &before, &error))
+            return failed(error);
+        const Result written = writeFields(write.first, write.second, &before);
+        if (written.status == Status::NotFound)
+            continue;
+        if (!written.ok())
             return written;
-        if (written.ok() && changed)
+        if (!read(write.first, &after, &error))
+            return failed(error);
+        const Result recorded = recordChange(write.first, workhistory::Kind::Change, &before, &after);
+        if (!recorded.ok())
+            return recorded;
+        if (changed)
             changed->append(write.first);
     }
     QString error;
@@ -773,11 +885,273 @@ Enrolments::Result Enrolments::followDesign(const QString& proName, QList<qint64
 
 void Enrolments::designFollowed(const QList<qint64>& keys)
 {
+    // The caller committed: the next change starts a run of its own.
+    m_runId = 0;
+    m_runSaved = false;
     for (const qint64 key : keys)
         emit written(key);
     emit changed();
 }
 
+// ---------------------------------------------------------------- the history
+
 void Enrolments::setActingUser(const QString& name) { m_actingUser = name; }
 
 QString Enrolments::actingUser() const { return m_actingUser; }
+
+QScopeGuard<std::function<void()>> Enrolments::holdRun()
+{
+    ++m_runHold;
+    return qScopeGuard(std::function<void()>([this] {
+        --m_runHold;
+        settleRun();
+    }));
+}
+
+void Enrolments::settleRun()
+{
+    if (!m_runSaved)
+        m_runId = 0;
+    if (m_runHold == 0 && m_runDepth == 0) {
+        m_runId = 0;
+        m_runSaved = false;
+    }
+}
+
+Enrolments::Result Enrolments::recordChange(qint64 proId, workhistory::Kind kind, const Enrolment* before,
+                                            const Enrolment* after)
+{
+    if (m_runId == 0) {
+        QSqlQuery next = prepared(workhistory::nextRunStatement(m_engine));
+        QString error;
+        if (!onFirstRow(next, QString(), &error))
+            return failed(error.isEmpty() ? QStringLiteral("no run number in P_WorkHistory") : error);
+        m_runId = next.value(0).toLongLong();
+        next.finish();
+        m_runSaved = false;
+    }
+    QSqlQuery query = prepared(workhistory::insertStatement());
+    const QString serial = after ? after->serial : before ? before->serial : QString();
+    const QString user = m_actingUser.isEmpty() ? m_systemUser : m_actingUser;
+    const QDateTime now(appclock::today(), QTime::currentTime());
+    int bound = 0;
+    for (const QVariant& value : {QVariant(m_runId), m_undoOf ? QVariant(m_undoOf) : QVariant(QMetaType(QMetaType::LongLong)),
+                                  QVariant(proId), QVariant(serial), QVariant(workhistory::code(kind)),
+                                  QVariant(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))), QVariant(user),
+                                  QVariant(m_machine)})
+        query.bindValue(bound++, value);
+    const qsizetype columns = workhistory::columns().size();
+    for (const Enrolment* side : {before, after}) {
+        if (side) {
+            for (const QVariant& value : workhistory::valuesOf(*side))
+                query.bindValue(bound++, value);
+        } else {
+            for (qsizetype i = 0; i < columns; ++i)
+                query.bindValue(bound++, QVariant(QMetaType(QMetaType::QString)));
+        }
+    }
+    if (!query.exec())
+        return failed(query.lastError().text());
+    return {Status::Done, QString(), proId};
+}
+
+bool Enrolments::cowEnrolments(const QString& serial, QList<Enrolment>* enrolments, QString* error) const
+{
+    enrolments->clear();
+    QString statement = readStatement();
+    statement.replace(QStringLiteral("ProID = ?"), QStringLiteral("Serial = ? ORDER BY ProID"));
+    return eachRow(m_db, statement, {serial}, [&](const QSqlQuery& query) { enrolments->append(enrolmentAt(query)); },
+                   error);
+}
+
+bool Enrolments::cowHistory(const QString& serial, QList<workhistory::Step>* steps, QString* error) const
+{
+    steps->clear();
+    return eachRow(m_db, workhistory::cowStatement(), {serial},
+                   [&](const QSqlQuery& query) { steps->append(workhistory::stepAt(query)); }, error);
+}
+
+bool Enrolments::recentRuns(int count, QList<workhistory::Run>* runs, QString* error) const
+{
+    runs->clear();
+    qint64 last = 0;
+    if (!eachRow(m_db, workhistory::lastRunStatement(), {}, [&](const QSqlQuery& query) { last = query.value(0).toLongLong(); },
+                 error))
+        return false;
+    return eachRow(m_db, workhistory::runsStatement(), {last - count}, [&](const QSqlQuery& query) {
+        workhistory::Run run;
+        run.runId = query.value(0).toLongLong();
+        run.undoOf = query.value(1).toLongLong();
+        run.kind = workhistory::kindOf(query.value(2).toString());
+        run.changedAt = query.value(3).toString();
+        run.cows = query.value(4).toInt();
+        run.user = query.value(5).toString();
+        run.machine = query.value(6).toString();
+        runs->append(run);
+    }, error);
+}
+
+bool Enrolments::runChanges(qint64 runId, QList<workhistory::RunChange>* changes, QString* error) const
+{
+    changes->clear();
+    QHash<qint64, qsizetype> at;
+    const int bodyColumn = 9 + 2 * int(workhistory::columns().size());
+    return eachRow(m_db, workhistory::runStatement(), {runId}, [&](const QSqlQuery& query) {
+        const workhistory::Step step = workhistory::stepAt(query);
+        auto found = at.constFind(step.proId);
+        if (found == at.constEnd()) {
+            workhistory::RunChange change;
+            change.proId = step.proId;
+            change.serial = step.serial;
+            change.hadBefore = step.hadBefore;
+            change.before = step.before;
+            found = at.insert(step.proId, changes->size());
+            changes->append(change);
+        }
+        workhistory::RunChange& change = (*changes)[*found];
+        change.body = query.value(bodyColumn).toString();
+        change.lastHistId = step.histId;
+        change.hasAfter = step.hasAfter;
+        change.after = step.after;
+    }, error);
+}
+
+QString Enrolments::changedSince(qint64 proId, qint64 histId) const
+{
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    query.prepare(workhistory::laterStatement());
+    query.addBindValue(proId);
+    query.addBindValue(histId);
+    if (query.exec() && query.next())
+        return kChangedSinceBy.arg(query.value(0).toString() + QStringLiteral(" (") + query.value(2).toString() + u')',
+                                   workhistory::moment(query.value(1).toString()));
+    return kChangedOutside;
+}
+
+QList<Enrolments::Result> Enrolments::undoEach(qint64 runId, const QList<workhistory::RunChange>& changes)
+{
+    m_undoOf = runId;
+    const auto forget = qScopeGuard([this] { m_undoOf = 0; });
+    return changeEach(
+        changes.size(), [&](qsizetype i, StepCache*) { return undoIn(runId, changes.at(i)); },
+        [&](qsizetype i) {
+            const auto hold = holdRun();
+            Transaction transaction(m_db);
+            if (!transaction.isOpen())
+                return failed(transaction.error());
+            const Result result = undoIn(runId, changes.at(i));
+            return result.ok() ? finishChange(transaction, changes.at(i).proId) : result;
+        });
+}
+
+Enrolments::Result Enrolments::undoIn(qint64 runId, const workhistory::RunChange& change)
+{
+    Q_UNUSED(runId);
+    const qint64 proId = change.proId;
+    if (!change.hadBefore && !change.hasAfter)
+        return {Status::Done, QString(), proId};
+    // Taking an exit or a removal back opens the enrolment again: not while its cow has another.
+    const bool reopens = change.hadBefore && change.before.isOpen() && (!change.hasAfter || !change.after.isOpen());
+    QString statement;
+    QVariantList values;
+    const QVariantList beforeValues = change.hadBefore ? workhistory::valuesOf(change.before) : QVariantList();
+    workhistory::Kind kind = workhistory::Kind::Restore;
+    if (change.hasAfter && change.hadBefore) {
+        statement = workhistory::restoreStatement();
+        values = beforeValues;
+        values << proId << workhistory::text(change.after.serial) << workhistory::valuesOf(change.after);
+    } else if (change.hasAfter) {
+        kind = workhistory::Kind::Remove;
+        statement = workhistory::removeStatement();
+        values << proId << workhistory::text(change.after.serial) << workhistory::valuesOf(change.after);
+    } else {
+        kind = workhistory::Kind::Return;
+        statement = workhistory::returnStatement();
+        values << proId << workhistory::text(change.before.serial) << beforeValues << proId;
+    }
+    if (reopens) {
+        statement += QStringLiteral(" AND ") + workhistory::noOtherOpenCondition();
+        values << workhistory::text(change.before.serial) << proId;
+    }
+    const QString keyed = kind == workhistory::Kind::Return && m_engine ? m_engine->keyedInsertStatement(true) : QString();
+    if (!keyed.isEmpty() && !QSqlQuery(m_db).exec(keyed))
+        return failed(m_db.lastError().text());
+    QSqlQuery query = prepared(statement);
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
+    const bool ran = query.exec();
+    const QString error = query.lastError().text();
+    const int rows = ran ? query.numRowsAffected() : 0;
+    if (!keyed.isEmpty())
+        QSqlQuery(m_db).exec(m_engine->keyedInsertStatement(false));
+    if (!ran)
+        return failed(error);
+    if (rows == 0) {
+        // Left alone: changed since, or, still as the run left it, its cow has an open enrolment.
+        Enrolment stored;
+        QString readError;
+        const bool exists = read(proId, &stored, &readError);
+        if (!readError.isEmpty())
+            return failed(readError);
+        const bool asLeft = change.hasAfter ? exists && sameColumns(stored, change.after) : !exists;
+        if (reopens && asLeft)
+            return {Status::Refused, kAlreadyOpen, proId};
+        return {Status::Changed, changedSince(proId, change.lastHistId), proId};
+    }
+    return recordChange(proId, kind, change.hasAfter ? &change.after : nullptr,
+                        change.hadBefore ? &change.before : nullptr);
+}
+
+// ---------------------------------------------------------------- corrections
+
+QString Enrolments::correctionConflict(const Enrolment& enrolment, const Correction& correction)
+{
+    QStringList dates{correction.inDate, correction.startDate};
+    if (!enrolment.isOpen())
+        dates.append(correction.outDate);
+    for (const QString& date : dates)
+        if (!isComplete(date) || solar::check(date) != solar::Failure::None)
+            return kDateIncomplete + date;
+    if (dateBefore(correction.startDate, correction.inDate))
+        return kStartBeforeEntry;
+    if (!enrolment.isOpen()) {
+        Enrolment corrected = enrolment;
+        corrected.startCurActDate = correction.startDate;
+        return startConflict(corrected, correction.outDate, Change::Exit);
+    }
+    return QString();
+}
+
+Enrolments::Result Enrolments::correct(qint64 proId, const Correction& correction, const Enrolment& seen)
+{
+    const auto hold = holdRun();
+    Transaction transaction(m_db);
+    if (!transaction.isOpen())
+        return failed(transaction.error());
+    Enrolment before;
+    QString error;
+    if (!read(proId, &before, &error))
+        return error.isEmpty() ? Result{Status::Changed, kGoneMeanwhile, proId} : failed(error);
+    if (!sameColumns(before, seen))
+        return {Status::Changed, kChangedMeanwhile, proId};
+    const QString conflict = correctionConflict(before, correction);
+    if (!conflict.isEmpty())
+        return {Status::Refused, conflict, proId};
+    Fields fields{{QStringLiteral("PInDate"), correction.inDate},
+                  {QStringLiteral("StartCurActDate"), correction.startDate},
+                  {QStringLiteral("PDoc"), correction.doctor}};
+    if (!before.isOpen())
+        fields << Fields{{QStringLiteral("POutDate"), correction.outDate},
+                         {QStringLiteral("POutResone"), correction.outReason}};
+    const Result written = writeFields(proId, fields, &before);
+    if (written.status == Status::NotFound)
+        return {Status::Changed, kChangedMeanwhile, proId};
+    if (!written.ok())
+        return written;
+    Enrolment after;
+    if (!read(proId, &after, &error))
+        return failed(error);
+    const Result recorded = recordChange(proId, workhistory::Kind::Correct, &before, &after);
+    return recorded.ok() ? finishChange(transaction, proId) : recorded;
+}

@@ -10,11 +10,18 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QSqlRecord>
+#include <QScopeGuard>
 #include <QVariant>
 
 #include <functional>
 
 class Engine;
+namespace workhistory {
+enum class Kind;
+struct Step;
+struct Run;
+struct RunChange;
+} // namespace workhistory
 
 // One enrolment's values as the table P_Work holds them.
 struct Enrolment
@@ -220,6 +227,42 @@ public:
     void setActingUser(const QString& name);
     QString actingUser() const;
 
+    // The history (P_WorkHistory). Every change above writes its rows in its own transaction,
+    // one per enrolment changed, under the number of its run: a single change is a run of its
+    // own, and everything between beginRun and endRun (a group run, a group entry, an undo) is
+    // one run. False with the engine's reason when it cannot be read.
+    // The cow's enrolments as they are now, by key.
+    bool cowEnrolments(const QString& serial, QList<Enrolment>* enrolments, QString* error) const;
+    // Every row of the cow's enrolments, oldest first.
+    bool cowHistory(const QString& serial, QList<workhistory::Step>* steps, QString* error) const;
+    // The latest runs, newest first; a run's number, 0 for none.
+    bool recentRuns(int count, QList<workhistory::Run>* runs, QString* error) const;
+    // What a run did to each enrolment it changed, in the order it first changed them.
+    bool runChanges(qint64 runId, QList<workhistory::RunChange>* changes, QString* error) const;
+    // Takes back a batch of a run's changes in one transaction (within a run of its own: begin
+    // and end it around the batches): an enrolment still as the run left it gets its columns
+    // back, one the run entered is removed, one it removed comes back. An enrolment changed
+    // since answers Changed with who changed it; one whose return would give its cow a second
+    // open enrolment answers Refused. One answer per change, in order; a failure of the
+    // database undoes the batch and each is then taken back on its own, as advanceEach does.
+    QList<Result> undoEach(qint64 runId, const QList<workhistory::RunChange>& changes);
+
+    // A correction of an enrolment's dates, doctor and, once it is closed, its exit.
+    struct Correction
+    {
+        QString inDate;
+        QString startDate; // of the current level
+        QString doctor;
+        QString outDate;   // of a closed enrolment; ignored for an open one
+        QString outReason;
+    };
+    // The date rules of a correction: complete solar dates, the level not started before the
+    // entry, the exit not before the level's start. The message, or empty when they hold.
+    static QString correctionConflict(const Enrolment& enrolment, const Correction& correction);
+    // Writes the correction over the enrolment as seen (refused when changed since), records it
+    // as such and runs the day-count procedure.
+    Result correct(qint64 proId, const Correction& correction, const Enrolment& seen);
+
 signals:
     // An enrolment was written: rows read before it may be stale.
     void written(qint64 proId);
@@ -236,16 +279,30 @@ private:
     // The changes inside a transaction that the caller holds; nothing is committed.
     Result advanceIn(qint64 proId, const QString& date, const Enrolment* seen, StepCache* steps);
     Result takeOutIn(qint64 proId, const QString& date, const QString& reason, const Enrolment* seen);
-    QList<Result> changeEach(const QList<Enrolment>& seen,
-                             const std::function<Result(const Enrolment&, StepCache*)>& inBatch,
-                             const std::function<Result(const Enrolment&)>& alone);
+    // The batch pattern of advanceEach, over count changes: inBatch(i) makes the i-th inside the
+    // batch's transaction, alone(i) in a transaction of its own.
+    QList<Result> changeEach(qsizetype count, const std::function<Result(qsizetype, StepCache*)>& inBatch,
+                             const std::function<Result(qsizetype)>& alone);
     // The enrolment as it is inside the change's transaction: open, unchanged since the caller
     // saw it (when it did), and the change's date not before the current level's start;
     // otherwise the refusal that ends the change.
     Result readForChange(qint64 proId, const Enrolment* seen, Change change, const QString& date,
                          Enrolment* enrolment) const;
     Result failed(const QString& reason) const;
-    Result writeFields(qint64 proId, const Fields& fields, const QString& condition);
+    // Sets the fields of the enrolment while it holds exactly the columns of before (and, for an
+    // advance, the next level's due date it was asked about); NotFound when it does not.
+    Result writeFields(qint64 proId, const Fields& fields, const Enrolment* before, const QString* nextLevelDate = nullptr);
+    // The history row of one enrolment's change, in the transaction the caller holds, under the
+    // current run's number (taken with the first row of a run). Every write path records its
+    // change here; a row that cannot be written fails the change.
+    Result recordChange(qint64 proId, workhistory::Kind kind, const Enrolment* before, const Enrolment* after);
+    // Holds the run's number over a change made of several transactions.
+    [[nodiscard]] QScopeGuard<std::function<void()>> holdRun();
+    // A run's number that no commit has saved is not used again; one outside any run is let go.
+    void settleRun();
+    Result undoIn(qint64 runId, const workhistory::RunChange& change);
+    // Who changed the enrolment after the history row: "changed since by ..." for the undo.
+    QString changedSince(qint64 proId, qint64 histId) const;
     bool isColumn(const QString& name) const;
     // The statement prepared; within a batch, prepared once and kept until the batch ends.
     QSqlQuery prepared(const QString& statement) const;
@@ -260,5 +317,11 @@ private:
     mutable QHash<QString, QSqlQuery> m_prepared;
     int m_runDepth = 0;
     bool m_runWrote = false;
+    int m_runHold = 0;
+    qint64 m_runId = 0;     // the number of the run being written; 0 before its first row
+    bool m_runSaved = false; // a commit has saved rows under m_runId
+    qint64 m_undoOf = 0;    // the run an undo takes back, while it is written
     QString m_actingUser;
+    QString m_systemUser;
+    QString m_machine;
 };

@@ -1,10 +1,15 @@
 #include "data/Installer.h"
 
 #include "data/Engine.h"
+#include "data/WorkHistory.h"
+#include "services/LogBoard.h"
+#include "services/SqlFailure.h"
 #include "services/TextFile.h"
 #include "services/ToolsUnit.h"
 
 #include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace installer {
 
@@ -76,6 +81,42 @@ QStringList missingObjects(const QSqlDatabase& db, Engine& engine)
     if (!engine.procedureReady(db, &ignored))
         missing.append(QStringLiteral("dbo.E_P_ComputeDis"));
     return missing;
+}
+
+QString historyCaption() { return QStringLiteral("ساخت جدول تاريخچه تغييرات پروتكل (P_WorkHistory)"); }
+
+bool addMissingHistory(TTools& tools, const QSqlDatabase& db, const Engine& engine)
+{
+    if (db.tables(QSql::Tables).contains(QStringLiteral("P_WorkHistory"), Qt::CaseInsensitive))
+        return true;
+    QStringList batches;
+    QString error;
+    LogBoard* board = tools.board();
+    if (board)
+        board->startRecording(true, historyCaption());
+    bool made = workhistory::setupBatches(engine.name(), &batches, &error) && !batches.isEmpty();
+    if (!made && board)
+        board->postThisMessage(QStringLiteral("خطا"), error);
+    QSqlQuery query(db);
+    for (qsizetype i = 0; made && i < batches.size(); ++i) {
+        if (query.exec(batches.at(i))) {
+            if (board)
+                board->postThisMessage(QStringLiteral("موفقيت در"), QString::number(i + 1));
+            query.finish();
+            continue;
+        }
+        error = sqlfailure::reason(query.lastError());
+        if (board) {
+            board->postThisMessage(QStringLiteral("خطا در ") + QString::number(i + 1), batches.at(i).simplified());
+            board->postThisMessage(QString(), error);
+        }
+        made = false;
+    }
+    if (board)
+        board->stopRecording();
+    if (!made)
+        tools.ShowMsg(TTools::withSystemMessage(historyCaption() + QStringLiteral(" انجام نشد ; تغييرات دامها ثبت نمي شود"), error));
+    return made;
 }
 
 } // namespace installer

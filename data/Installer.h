@@ -34,4 +34,12 @@ bool addToExecuterList(const QString& programFolder, QString* failedFile = nullp
 // day-count procedure. A setup script that failed half-way leaves some of them out.
 QStringList missingObjects(const QSqlDatabase& db, Engine& engine);
 
+// A farm installed before the tool kept a history of its changes gets the history table, its
+// indexes and its trigger from the engine's setup script, each batch logged on the board as
+// the installation logs its own. A failed batch is told with the engine's reason; the program
+// goes on, and a change then fails, whole, for want of the table. True when the table is there.
+bool addMissingHistory(TTools& tools, const QSqlDatabase& db, const Engine& engine);
+// The board's title for that step.
+QString historyCaption();
+
 } // namespace installer

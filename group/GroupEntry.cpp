@@ -8,6 +8,7 @@
 #include "worklist/TabFilter.h"
 
 #include <QDialog>
+#include <QScopeGuard>
 #include <QSqlField>
 #include <QSqlRecord>
 
@@ -58,6 +59,14 @@ Outcome run(TSel1CowForm& dialog, Enrolments& enrolments, TTools& tools, const Q
             const QStringList& bodies)
 {
     Outcome outcome;
+    // The cows entered from one list are one run of the history, taken back whole by its undo;
+    // the day counts and the list's reading follow once, at its end.
+    enrolments.beginRun();
+    const auto endRun = qScopeGuard([&] {
+        const Enrolments::Result finished = enrolments.endRun();
+        if (!finished.ok())
+            tools.ShowExceptMsg(cowdialog::storeFailed(), finished.reason);
+    });
     for (const QString& body : bodies) {
         fielddefaults::Row row = newEnrolmentRow(table);
         QStringList protocols;

@@ -6,9 +6,18 @@
 #include "tests/TestSupport.h"
 #include "worklist/MainUnit.h"
 
+#include "group/MessageBoardUnit.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QSqlQuery>
+#include <QThread>
 #include <QSqlRecord>
 #include <QTest>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace testsupport {
 
@@ -78,6 +87,41 @@ QString EnrolmentProgram::columns(qint64 proId, const QString& names) const
     for (int i = 0; i < query.record().count(); ++i)
         columns.append(query.record().fieldName(i) + u'=' + query.value(i).toString());
     return columns.join(u'|');
+}
+
+void tellFirstBoardRow(TMessageBoardForm* board)
+{
+    QObject::connect(board->findChild<BoardRowModel*>(), &QAbstractItemModel::rowsInserted, [] {
+        static bool told = false;
+        if (!told) {
+            told = true;
+            fputs("written\n", stdout);
+            fflush(stdout);
+        }
+    });
+}
+
+bool killWhileWriting(QProcess& child, const QString& farmFile, QString* why)
+{
+    if (!child.waitForReadyRead(60000)) {
+        *why = QStringLiteral("the child wrote nothing");
+        return false;
+    }
+    // A farm in write-ahead logging keeps its log while any program has it open: the next batch
+    // is written there.
+    const QString journal = farmFile + QStringLiteral("-journal");
+    const QString log = farmFile + QStringLiteral("-wal");
+    QElapsedTimer waiting;
+    waiting.start();
+    while (!QFile::exists(journal) && !QFile::exists(log) && waiting.elapsed() < 20000 &&
+           child.state() == QProcess::Running)
+        QThread::usleep(200);
+    ::kill(pid_t(child.processId()), SIGKILL);
+    if (!child.waitForFinished(10000) || child.exitStatus() != QProcess::CrashExit) {
+        *why = QStringLiteral("the child was not killed");
+        return false;
+    }
+    return true;
 }
 
 } // namespace testsupport

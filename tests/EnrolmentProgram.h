@@ -10,6 +10,8 @@
 #include <memory>
 
 class Program;
+class QProcess;
+class TMessageBoardForm;
 
 namespace testsupport {
 
@@ -45,5 +47,12 @@ private:
     QTimer m_watchdog;
     bool m_timedOut = false;
 };
+
+// The kill tests' children write a line on their standard output once the board logs its first
+// row (a batch has been written).
+void tellFirstBoardRow(TMessageBoardForm* board);
+// Waits for that line, then for the farm's next write to begin, and kills the child; false with
+// the reason when it did not get that far.
+bool killWhileWriting(QProcess& child, const QString& farmFile, QString* why);
 
 } // namespace testsupport

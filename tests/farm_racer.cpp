@@ -4,12 +4,14 @@
 // with the enrolment as it read it before the start). Prints one line per request: the key or serial,
 // the outcome and its message. With "read" it is the backup or shell that reads the farm: prints
 // the query's first value, checkpoints the write-ahead log into the database and ends (the last
-// program on a farm deletes the log as it closes).
-//   farm_racer FARMFILE STARTFILE enter|advance|exit KEY_OR_SERIAL...
+// program on a farm deletes the log as it closes). With undo, the one item is a run of the
+// history: its changes are taken back in batches of five, one line per enrolment.
+//   farm_racer FARMFILE STARTFILE enter|advance|exit|undo KEY_OR_SERIAL...|RUN
 //   farm_racer FARMFILE STARTFILE read QUERY
 #include "data/ConnectionSettings.h"
 #include "data/Engine.h"
 #include "data/Enrolments.h"
+#include "data/WorkHistory.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -59,7 +61,13 @@ int main(int argc, char** argv)
     // programs ask to change what they saw, and only one of them can.
     QList<Enrolment> seen;
     const QStringList items = args.mid(4);
-    if (operation != QLatin1String("enter"))
+    QList<workhistory::RunChange> changes;
+    if (operation == QLatin1String("undo")) {
+        if (!unit.runChanges(items.first().toLongLong(), &changes, &error)) {
+            QTextStream(stderr) << error << '\n';
+            return 1;
+        }
+    } else if (operation != QLatin1String("enter"))
         for (const QString& item : items) {
             seen.append(Enrolment());
             if (!unit.read(item.toLongLong(), &seen.last(), &error)) {
@@ -69,6 +77,16 @@ int main(int argc, char** argv)
         }
     while (!QFile::exists(startFile))
         QThread::usleep(200);
+    if (operation == QLatin1String("undo")) {
+        unit.beginRun();
+        for (qsizetype first = 0; first < changes.size(); first += 5) {
+            const QList<workhistory::RunChange> batch = changes.mid(first, 5);
+            const QList<Enrolments::Result> results = unit.undoEach(items.first().toLongLong(), batch);
+            for (qsizetype i = 0; i < batch.size(); ++i)
+                out << batch.at(i).proId << '\t' << int(results.at(i).status) << '\t' << results.at(i).reason << '\n';
+        }
+        return unit.endRun().ok() ? 0 : 1;
+    }
     for (qsizetype i = 0; i < items.size(); ++i) {
         Enrolments::Result result;
         if (operation == QLatin1String("enter"))

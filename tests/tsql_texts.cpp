@@ -17,6 +17,7 @@
 #include "data/Enrolments.h"
 #include "data/FarmSchema.h"
 #include "data/SqliteProcedures.h"
+#include "data/WorkHistory.h"
 #include "data/WorkListStatements.h"
 #include "protocols/LevelStore.h"
 #include "services/SqlText.h"
@@ -317,6 +318,27 @@ void collectBarn(Collection& texts, const Engine& engine)
     texts.add(QStringLiteral("barn cow history"), cowhistory::statement());
 }
 
+void collectHistory(Collection& texts, const Engine* engine)
+{
+    texts.add(QStringLiteral("History row"), workhistory::insertStatement());
+    texts.add(QStringLiteral("History run number"), workhistory::nextRunStatement(engine));
+    texts.add(QStringLiteral("History of a cow"), workhistory::cowStatement());
+    texts.add(QStringLiteral("History of a run"), workhistory::runStatement());
+    texts.add(QStringLiteral("History recent runs"), workhistory::runsStatement());
+    texts.add(QStringLiteral("History last run"), workhistory::lastRunStatement());
+    texts.add(QStringLiteral("History later rows"), workhistory::laterStatement());
+    texts.add(QStringLiteral("Enrolments change over the values seen"),
+              Enrolments::updateStatement({QStringLiteral("PCurLevel"), QStringLiteral("StartCurActDate")},
+                                          workhistory::sameAsCondition() + QStringLiteral(" AND COALESCE(NextLvlDate, '') = ?")));
+    texts.add(QStringLiteral("Undo restore"), workhistory::restoreStatement());
+    texts.add(QStringLiteral("Undo restore of an exit"),
+              workhistory::restoreStatement() + QStringLiteral(" AND ") + workhistory::noOtherOpenCondition());
+    texts.add(QStringLiteral("Undo remove"), workhistory::removeStatement());
+    texts.add(QStringLiteral("Undo return"), workhistory::returnStatement() + QStringLiteral(" AND ") + workhistory::noOtherOpenCondition());
+    texts.add(QStringLiteral("Undo return, keys let in"), engine->keyedInsertStatement(true));
+    texts.add(QStringLiteral("Undo return, keys kept out"), engine->keyedInsertStatement(false));
+}
+
 void collectDataModule(Collection& texts, const Engine& engine)
 {
     texts.add(QStringLiteral("TDm general query's first text"), TDm::defaultAskCh(engine));
@@ -363,6 +385,7 @@ int main(int argc, char** argv)
     collectProtocols(texts, engine.get(), driver, farmColumns.record(QStringLiteral("P_ProtocolDesign")));
     collectDataModule(texts, *engine);
     collectBarn(texts, *engine);
+    collectHistory(texts, engine.get());
 
     if (!texts.write(QString::fromLocal8Bit(argv[1]), &error)) {
         err << "tsql_texts: " << argv[1] << ": " << error << '\n';

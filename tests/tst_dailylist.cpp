@@ -497,14 +497,16 @@ void TestDailyList::manyRowsAskedFirst()
 void TestDailyList::keysAndMenu()
 {
     START();
-    // The grid's context menu holds the four entries with their keys.
+    // The grid's context menu holds the four entries with their keys, then the history's.
     auto* menu = grid()->findChild<QMenu*>(QStringLiteral("GridMenu"));
     QVERIFY(menu);
     QStringList keys;
     for (QAction* action : menu->actions())
-        keys.append(action->shortcut().toString(QKeySequence::PortableText));
+        if (!action->isSeparator())
+            keys.append(action->shortcut().toString(QKeySequence::PortableText));
     QCOMPARE(keys, (QStringList{QStringLiteral("Ctrl+P"), QStringLiteral("Ctrl+Shift+P"), QStringLiteral("Ctrl+E"),
-                                QStringLiteral("Ctrl+G")}));
+                                QStringLiteral("Ctrl+G"), QStringLiteral("Ctrl+H"), QStringLiteral("Ctrl+K"),
+                                QStringLiteral("Ctrl+Shift+Z"), QStringLiteral("Ctrl+Z")}));
 
     // Ctrl+E saves the CSV, whatever has the focus.
     const QString path = m_farm->filePath(QStringLiteral("keys.csv"));

@@ -328,7 +328,8 @@ void TestFarm::setupCreatesTheToolObjects()
                                  "ORDER BY name")),
         (QStringList{"P_ComputeDirty|U", "P_ComputeState|U", "P_ProtocolDesign|U", "P_ProtocolDesign_Added|TR",
                      "P_ProtocolDesign_Changed|TR", "P_ProtocolDesign_Removed|TR", "P_vWork|V",
-                     "P_vWork_Update|TR", "P_Work|U", "P_Work_Added|TR", "P_Work_Changed|TR"}));
+                     "P_vWork_Update|TR", "P_Work|U", "P_Work_Added|TR", "P_Work_Changed|TR", "P_WorkHistory|U",
+                     "P_WorkHistory_Kept|TR", "P_WorkHistory_NotRemoved|TR"}));
     QSqlQuery query(farm.db());
     QVERIFY(query.exec(QStringLiteral("SELECT * FROM P_vWork")));
     QStringList columns;

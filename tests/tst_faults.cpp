@@ -155,6 +155,7 @@ private slots:
     void diskFull();
     void twoPrograms_data();
     void twoPrograms();
+    void undoRacesAdvance();
 
 private:
     std::unique_ptr<testsupport::FarmFolder> m_folder;
@@ -468,6 +469,72 @@ void TestFaults::twoPrograms()
     for (int i = 0; i < before.size(); ++i)
         if (!items.contains(before.at(i).section(u'|', 0, 0)))
             QCOMPARE(rows.at(i), before.at(i));
+}
+
+void TestFaults::undoRacesAdvance()
+{
+    // A group advance of the open enrolments, then one program takes the run back while the
+    // other advances the same enrolments as it saw them after the run.
+    const QString farmFile = m_folder->farmFile();
+    QStringList keys;
+    qint64 run = 0;
+    {
+        Farm farm(farmFile, QStringLiteral("faults-run"));
+        QSqlQuery query(farm.db());
+        QVERIFY(query.exec(QStringLiteral("SELECT ProID FROM P_Work WHERE (POutDate IS NULL OR POutDate = '') ORDER BY ProID")));
+        QList<Enrolment> seen;
+        while (query.next()) {
+            keys.append(query.value(0).toString());
+            seen.append(Enrolment());
+            QVERIFY(farm.unit()->read(query.value(0).toLongLong(), &seen.last()));
+        }
+        query.finish();
+        farm.unit()->beginRun();
+        for (const Enrolments::Result& result : farm.unit()->advanceEach(seen, QStringLiteral("1405/09/10")))
+            QVERIFY2(result.ok(), qPrintable(result.reason));
+        QVERIFY(farm.unit()->endRun().ok());
+        QVERIFY(query.exec(QStringLiteral("SELECT MAX(RunID) FROM P_WorkHistory")) && query.next());
+        run = query.value(0).toLongLong();
+    }
+    QCOMPARE(keys.size(), 30);
+    const QString startFile = m_folder->filePath(QStringLiteral("start"));
+    QProcess undo, advance;
+    undo.start(QStringLiteral(FARM_RACER), {farmFile, startFile, QStringLiteral("undo"), QString::number(run)});
+    advance.start(QStringLiteral(FARM_RACER), QStringList{farmFile, startFile, QStringLiteral("advance")} + keys);
+    QVERIFY(undo.waitForStarted() && advance.waitForStarted());
+    QTest::qWait(300);
+    QVERIFY(textfile::writeBytes(startFile, QByteArray()));
+    QHash<QString, int> wins;
+    const auto done = QString::number(int(Enrolments::Status::Done));
+    QHash<QString, bool> undone;
+    for (QProcess* program : {&undo, &advance}) {
+        QVERIFY(program->waitForFinished(120000));
+        QCOMPARE(program->exitCode(), 0);
+        const QStringList lines = QString::fromUtf8(program->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), keys.size());
+        for (const QString& line : lines) {
+            const QStringList parts = line.split(u'\t');
+            if (parts.at(1) == done) {
+                ++wins[parts.at(0)];
+                undone[parts.at(0)] = program == &undo;
+            }
+        }
+    }
+    Farm farm(farmFile, QStringLiteral("faults-after"));
+    QCOMPARE(integrity(farm.db()), QStringLiteral("ok"));
+    int undoWins = 0;
+    for (const QString& key : std::as_const(keys)) {
+        // Exactly one of the two changed the enrolment, whole, and recorded it once.
+        QCOMPARE(wins.value(key), 1);
+        Enrolment now;
+        QVERIFY(farm.unit()->read(key.toLongLong(), &now));
+        QCOMPARE(now.level, undone.value(key) ? 1 : 3);
+        QSqlQuery query(farm.db());
+        QVERIFY(query.exec(QStringLiteral("SELECT COUNT(*) FROM P_WorkHistory WHERE ProID = %1").arg(key)) && query.next());
+        QCOMPARE(query.value(0).toInt(), 2);
+        undoWins += undone.value(key);
+    }
+    qInfo("the undo won %d of %lld enrolments", undoWins, qlonglong(keys.size()));
 }
 
 QTEST_MAIN(TestFaults)

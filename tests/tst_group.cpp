@@ -722,25 +722,13 @@ void TestGroup::killedRun()
     const QString after = QStringLiteral("PCurLevel=2|StartCurActDate=1405/09/10|PLastAct=a2|PNextAct=a3|NextLvlDays=5|POutDate=|POutResone=");
     // The program here stays idle on the farm while the child runs.
     const QString folder = paths::programFolder();
-    const QString journal = m_run.farmFile() + QStringLiteral("-journal");
-    // A farm in write-ahead logging keeps its log while any program has it open: the run
-    // writes its next batch there.
-    const QString log = m_run.farmFile() + QStringLiteral("-wal");
 
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), {kChildArgument, folder});
     QVERIFY(child.waitForStarted());
-    // Killed once a batch has been written and the next one is being written.
-    QVERIFY2(child.waitForReadyRead(60000), "the run wrote nothing");
-    QElapsedTimer waiting;
-    waiting.start();
-    while (!QFile::exists(journal) && !QFile::exists(log) && waiting.elapsed() < 20000 &&
-           child.state() == QProcess::Running)
-        QThread::usleep(200);
-    ::kill(pid_t(child.processId()), SIGKILL);
-    QVERIFY(child.waitForFinished(10000));
-    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QString why;
+    QVERIFY2(testsupport::killWhileWriting(child, m_run.farmFile(), &why), qPrintable(why));
 
     // The killed run's journal is rolled back by the next reader (its uncommitted log frames are
     // not read).
@@ -777,14 +765,7 @@ static int advanceAllChild(int argc, char** argv, const QString& folder)
     Program program;
     program.showMainWindow();
     // The board logs a batch's cows once the batch is written.
-    QObject::connect(program.board()->findChild<BoardRowModel*>(), &QAbstractItemModel::rowsInserted, [] {
-        static bool told = false;
-        if (!told) {
-            told = true;
-            fputs("written\n", stdout);
-            fflush(stdout);
-        }
-    });
+    testsupport::tellFirstBoardRow(program.board());
     if (!program.dm()->TP_VWork()->applyFilter(QStringLiteral("POutDate IS NULL OR POutDate = ''")))
         return 1;
     program.mainForm()->dxCheckbox2()->click();

@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTabBar>
@@ -382,7 +383,12 @@ void TestHostile::hostileValues()
     Dialogs::clearShown();
     drive(f, value, &text, &taken);
     const Dump after = dumpOf(db());
-    const QStringList changed = changes(before, after);
+    QStringList changed = changes(before, after);
+    // A change of an enrolment adds its history row, checked apart.
+    const QStringList history = changed.filter(QRegularExpression(QStringLiteral("^P_WorkHistory:")));
+    for (const QString& row : history)
+        changed.removeAll(row);
+    QCOMPARE(history.size(), taken && QString::fromLatin1(f.table) == QLatin1String("P_Work") ? 1 : 0);
 
     // The program goes on, on a sound farm with every table there.
     QVERIFY(program()->mainForm()->isVisible() && !QApplication::activeModalWidget());
@@ -456,7 +462,8 @@ void TestHostile::faultToldAndProgramGoesOn()
     bool taken = false;
     drive(reason, QStringLiteral("sold"), &text, &taken);
     QVERIFY(taken);
-    QCOMPARE(changes(before, dumpOf(db())).size(), 1);
+    // The enrolment's row and its history row.
+    QCOMPARE(changes(before, dumpOf(db())).size(), 2);
 }
 
 QTEST_MAIN(TestHostile)

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlTableModel>
 #include <QtTest>
@@ -111,6 +112,7 @@ private slots:
     void damagedFarm_data();
     void damagedFarm();
     void firstRunInstallation();
+    void historyAddedToOlderFarm();
     void installedToolKeepsScript();
     void installationStopsOnDamage();
     void executerListShort();
@@ -455,6 +457,46 @@ void TestStartup::firstRunInstallation()
     installer::addToExecuterList(folder.path());
     QVERIFY(textfile::readLines(folder.filePath(QStringLiteral("Executer.List")), &lines));
     QCOMPARE(lines.size(), 6);
+}
+
+void TestStartup::historyAddedToOlderFarm()
+{
+    // A farm installed before the history existed.
+    testsupport::FarmFolder folder;
+    QVector<QPair<QString, QString>> made;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older-farm"));
+        db.setDatabaseName(folder.farmFile());
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE tbl_name = 'P_WorkHistory' ORDER BY name")));
+        while (query.next())
+            made.append({query.value(0).toString(), query.value(1).toString()});
+        QVERIFY(query.exec(QStringLiteral("DROP TABLE P_WorkHistory")));
+        query.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("older-farm"));
+    QCOMPARE(made.size(), 6); // the table, its three indexes and two triggers
+
+    start();
+    QVERIFY2(m_dm->isOpen(), qPrintable(Dialogs::shownTexts().join(u'|')));
+    QVERIFY(Dialogs::shown().isEmpty());
+    // Told on the board batch by batch, and made as the setup script makes it.
+    QCOMPARE(boardRows().size(), 6);
+    for (const QString& row : boardRows())
+        QVERIFY2(row.startsWith(QStringLiteral("موفقيت در=")), qPrintable(row));
+    QSqlQuery query(m_dm->OstreloPasturaCon());
+    QVERIFY(query.exec(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE tbl_name = 'P_WorkHistory' ORDER BY name")));
+    QVector<QPair<QString, QString>> now;
+    while (query.next())
+        now.append({query.value(0).toString(), query.value(1).toString()});
+    QCOMPARE(now, made);
+
+    // The next start finds it and logs nothing.
+    cleanup();
+    start();
+    QVERIFY(boardRows().isEmpty());
 }
 
 // The script is still there and the suite's list unchanged, without the marker.

@@ -352,15 +352,8 @@ std::unique_ptr<QTextDocument> DailyList::printedList()
 void DailyList::printPreview()
 {
     const auto doc = printedList();
-    if (!doc)
-        return;
-    QPrinter printer(QPrinter::HighResolution);
-    listexport::preparePage(&printer);
-    QPrintPreviewDialog preview(&printer, m_form);
-    preview.setObjectName(QStringLiteral("PrintPreview"));
-    preview.setLayoutDirection(Qt::RightToLeft);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&doc](QPrinter* target) { doc->print(target); });
-    boxstack::exec(preview);
+    if (doc)
+        listexport::showPreview(m_form, doc.get());
 }
 
 bool DailyList::savePdf()

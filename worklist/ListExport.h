@@ -11,6 +11,7 @@
 class QPagedPaintDevice;
 class QSqlDatabase;
 class QTextDocument;
+class QWidget;
 class WorkListModel;
 
 // The work list as it is shown (its filter, its order, its visible columns) written out: a CSV
@@ -52,6 +53,20 @@ bool writeCsv(const WorkListModel& list, const QList<Column>& columns, const QSt
 // is put in as text, never read as markup.
 std::unique_ptr<QTextDocument> document(const WorkListModel& list, const QList<Column>& columns,
                                         const Heading& heading, const duemarks::Days& days, QString* error);
+
+// A table of texts that is not the work list (a cow's history), written out the same way.
+struct Table
+{
+    QString title;        // the first line of the printed table
+    QStringList lines;    // the lines under it
+    QStringList captions; // the column titles, right to left
+    QList<QStringList> rows;
+};
+bool writeCsv(const Table& table, const QString& path, QString* error);
+std::unique_ptr<QTextDocument> document(const Table& table);
+
+// Shows the print preview of the document above the other boxes, on a page set as preparePage.
+void showPreview(QWidget* parent, QTextDocument* doc);
 
 // A printer's or PDF file's page set for the list: landscape A4.
 void preparePage(QPagedPaintDevice* device);

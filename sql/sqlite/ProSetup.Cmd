@@ -84,6 +84,61 @@ BEGIN
     DELETE FROM P_ComputeState;
 END
 GO
+-- The history of every change the tool makes to an enrolment: one row per enrolment changed,
+-- never changed or removed afterwards (the triggers below refuse it). RunID groups the rows of
+-- one operation (a single change, a group run, a group entry, an undo), UndoOf names the run an
+-- undo took back. Kind is Enter, Advance, Exit, Change, Correct, Restore (an undone change),
+-- Remove (an undone entry) or Return (an undone removal). The Old and New columns hold the
+-- enrolment's columns before and after the change; they are all NULL where there was no
+-- enrolment (before an entry, after a removal).
+CREATE TABLE IF NOT EXISTS P_WorkHistory (
+    HistID INTEGER PRIMARY KEY AUTOINCREMENT,
+    RunID INTEGER NOT NULL,
+    UndoOf INTEGER,
+    ProID INTEGER NOT NULL,
+    Serial TEXT,
+    Kind VARCHAR(10) NOT NULL,
+    ChangedAt TEXT NOT NULL,
+    UserName VARCHAR(100),
+    MachineName VARCHAR(100),
+    OldProName TEXT,
+    OldPCurLevel INTEGER,
+    OldPInDate TEXT,
+    OldPDoc VARCHAR(100),
+    OldStartCurActDate TEXT,
+    OldPLastAct TEXT,
+    OldPNextAct TEXT,
+    OldNextLvlDays TEXT,
+    OldPOutDate TEXT,
+    OldPOutResone VARCHAR(200),
+    NewProName TEXT,
+    NewPCurLevel INTEGER,
+    NewPInDate TEXT,
+    NewPDoc VARCHAR(100),
+    NewStartCurActDate TEXT,
+    NewPLastAct TEXT,
+    NewPNextAct TEXT,
+    NewNextLvlDays TEXT,
+    NewPOutDate TEXT,
+    NewPOutResone VARCHAR(200)
+)
+GO
+CREATE INDEX IF NOT EXISTS P_WorkHistory_Run ON P_WorkHistory (RunID)
+GO
+CREATE INDEX IF NOT EXISTS P_WorkHistory_Cow ON P_WorkHistory (Serial)
+GO
+CREATE INDEX IF NOT EXISTS P_WorkHistory_Enrolment ON P_WorkHistory (ProID)
+GO
+CREATE TRIGGER IF NOT EXISTS P_WorkHistory_Kept BEFORE UPDATE ON P_WorkHistory
+BEGIN
+    SELECT RAISE(ABORT, 'P_WorkHistory rows are never changed');
+END
+GO
+CREATE TRIGGER IF NOT EXISTS P_WorkHistory_NotRemoved BEFORE DELETE ON P_WorkHistory
+BEGIN
+    SELECT RAISE(ABORT, 'P_WorkHistory rows are never removed');
+END
+GO
 -- The work list: every enrolment with the cow's figures, also when the cow is missing from
 -- the herd. It takes the figures from the two tables under cowStatusView (the cow register
 -- and its status rows) rather than from the view itself: SQLite cannot merge a view that is

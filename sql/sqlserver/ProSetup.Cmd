@@ -59,6 +59,58 @@ GO
 IF NOT EXISTS (SELECT * FROM sysindexes WHERE name = 'IX_P_Work_Level')
 CREATE INDEX IX_P_Work_Level ON dbo.P_Work (ProName, PCurLevel)
 GO
+-- The history of every change the tool makes to an enrolment: one row per enrolment changed,
+-- never changed or removed afterwards (the trigger below refuses it). RunID groups the rows of
+-- one operation (a single change, a group run, a group entry, an undo), UndoOf names the run an
+-- undo took back. Kind is Enter, Advance, Exit, Change, Correct, Restore (an undone change),
+-- Remove (an undone entry) or Return (an undone removal). The Old and New columns hold the
+-- enrolment's columns before and after the change; they are all NULL where there was no
+-- enrolment (before an entry, after a removal).
+IF OBJECT_ID('dbo.P_WorkHistory', 'U') IS NULL
+CREATE TABLE dbo.P_WorkHistory (
+    HistID int IDENTITY(1, 1) NOT NULL CONSTRAINT PK_P_WorkHistory PRIMARY KEY,
+    RunID int NOT NULL,
+    UndoOf int NULL,
+    ProID int NOT NULL,
+    Serial varchar(20) NULL,
+    Kind varchar(10) NOT NULL,
+    ChangedAt varchar(19) NOT NULL,
+    UserName nvarchar(100) NULL,
+    MachineName nvarchar(100) NULL,
+    OldProName nvarchar(50) NULL,
+    OldPCurLevel int NULL,
+    OldPInDate varchar(10) NULL,
+    OldPDoc nvarchar(100) NULL,
+    OldStartCurActDate varchar(10) NULL,
+    OldPLastAct nvarchar(100) NULL,
+    OldPNextAct nvarchar(100) NULL,
+    OldNextLvlDays varchar(10) NULL,
+    OldPOutDate varchar(10) NULL,
+    OldPOutResone nvarchar(200) NULL,
+    NewProName nvarchar(50) NULL,
+    NewPCurLevel int NULL,
+    NewPInDate varchar(10) NULL,
+    NewPDoc nvarchar(100) NULL,
+    NewStartCurActDate varchar(10) NULL,
+    NewPLastAct nvarchar(100) NULL,
+    NewPNextAct nvarchar(100) NULL,
+    NewNextLvlDays varchar(10) NULL,
+    NewPOutDate varchar(10) NULL,
+    NewPOutResone nvarchar(200) NULL
+)
+GO
+IF NOT EXISTS (SELECT * FROM sysindexes WHERE name = 'IX_P_WorkHistory_Run')
+CREATE INDEX IX_P_WorkHistory_Run ON dbo.P_WorkHistory (RunID)
+GO
+IF NOT EXISTS (SELECT * FROM sysindexes WHERE name = 'IX_P_WorkHistory_Cow')
+CREATE INDEX IX_P_WorkHistory_Cow ON dbo.P_WorkHistory (Serial)
+GO
+IF NOT EXISTS (SELECT * FROM sysindexes WHERE name = 'IX_P_WorkHistory_Enrolment')
+CREATE INDEX IX_P_WorkHistory_Enrolment ON dbo.P_WorkHistory (ProID)
+GO
+IF OBJECT_ID('dbo.P_WorkHistory_Kept', 'TR') IS NULL
+EXEC ('CREATE TRIGGER dbo.P_WorkHistory_Kept ON dbo.P_WorkHistory INSTEAD OF UPDATE, DELETE AS BEGIN RAISERROR (''P_WorkHistory rows are never changed or removed'', 16, 1); ROLLBACK TRANSACTION; END')
+GO
 IF OBJECT_ID('dbo.P_vWork', 'V') IS NOT NULL
 DROP VIEW dbo.P_vWork
 GO
