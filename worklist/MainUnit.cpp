@@ -7,6 +7,7 @@
 #include "services/AppIdentity.h"
 #include "services/LogBoard.h"
 #include "services/Paths.h"
+#include "services/SavedFiles.h"
 #include "services/SideBar.h"
 #include "services/SqlText.h"
 #include "services/TextFile.h"
@@ -14,6 +15,7 @@
 #include "services/WindowLook.h"
 #include "worklist/DailyList.h"
 #include "worklist/FilterFiles.h"
+#include "worklist/SaveNotice.h"
 #include "worklist/TabFilter.h"
 #include "worklist/UserTabBar.h"
 #include "worklist/WorkListColumns.h"
@@ -33,6 +35,7 @@
 #include <QSignalBlocker>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+#include <QStatusBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -79,7 +82,10 @@ TMainForm::TMainForm(QWidget* parent)
     setLayoutDirection(Qt::RightToLeft);
     setFont(windowFont());
     buildWindow();
-    m_daily = new DailyList(this);
+    m_daily = new DailyList(*this);
+    m_saveNotice = new SaveNotice(this);
+    statusBar()->addWidget(m_saveNotice, 1);
+    savedfiles::setNotice([this](const QString& path) { m_saveNotice->tell(path); });
     // The window sees every key before the control that has the focus.
     qApp->installEventFilter(this);
     FormCreate();
@@ -88,6 +94,7 @@ TMainForm::TMainForm(QWidget* parent)
 TMainForm::~TMainForm()
 {
     qApp->removeEventFilter(this);
+    savedfiles::setNotice(nullptr);
     if (g_instance == this)
         g_instance = nullptr;
 }
@@ -128,6 +135,7 @@ void TMainForm::buildWindow()
     outer->addWidget(buildSidePanel());
 
     auto* middle = new QVBoxLayout;
+    m_middle = middle;
     middle->setContentsMargins(2, 2, 2, 2);
     middle->setSpacing(2);
 
@@ -195,6 +203,13 @@ void TMainForm::buildWindow()
     connect(m_levels, &UserTabBar::userSelected, this, [this] { PrNamesTabChange(); });
     connect(m_filters, &UserTabBar::userSelected, this, [this] { ProgTabChange(); });
     connect(m_filters, &UserTabBar::mouseReleased, this, &TMainForm::ProgTabMouseUp);
+    // "all" clicked when it is already chosen still shows the whole list: a count or a chart's
+    // bar may have narrowed it with the strips on "all".
+    for (UserTabBar* strip : {m_protocols, m_levels, m_filters})
+        connect(strip, &UserTabBar::currentClicked, this, [this](int index) {
+            if (index == kAllTab)
+                showWholeList();
+        });
     connect(m_grid, &QTableView::doubleClicked, this, [this] { CRDBGrid1DblClick(); });
 }
 
@@ -374,6 +389,8 @@ bool TMainForm::applyWorkListFilter(const QString& text)
 void TMainForm::showFilterInForce()
 {
     selectTab(m_filters, m_filterInForce);
+    if (m_daily)
+        m_daily->showFilterLine();
 }
 
 void TMainForm::focusBodyBox()
@@ -468,6 +485,8 @@ void TMainForm::FilterIt()
     applyWorkListFilter(filter);
     m_sideBar->setItemEnabled(EnterCow, protocolChosen);
     RefreshIt();
+    if (m_daily)
+        m_daily->showFilterLine();
 }
 
 void TMainForm::PrNamesTabChange()
@@ -583,6 +602,8 @@ void TMainForm::ProgTabChange()
         RefreshIt();
         if (model)
             model->setFiltered(false);
+        if (m_daily)
+            m_daily->showFilterLine();
         return;
     }
     if (tab == kNewTab) {
@@ -634,6 +655,31 @@ bool TMainForm::showCondition(const QString& text)
     const bool shown = applyWorkListFilter(text);
     showFilterInForce();
     return shown;
+}
+
+void TMainForm::showWholeList()
+{
+    selectTab(m_protocols, kAllTab);
+    selectTab(m_levels, kAllTab);
+    FilterIt();
+}
+
+void TMainForm::placeAboveGrid(QWidget* line)
+{
+    // Under the protocol strip, right above the grid.
+    m_middle->insertWidget(1, line);
+}
+
+QStringList TMainForm::filterWords() const
+{
+    QStringList words;
+    if (m_filterInForce > kNewTab)
+        words.append(m_filters->tabText(m_filterInForce));
+    if (m_protocols->currentIndex() > kAllTab)
+        words.append(QStringLiteral("پروتكل ") + m_protocols->tabText(m_protocols->currentIndex()));
+    if (m_levels->currentIndex() > kAllTab)
+        words.append(QStringLiteral("مرحله ") + m_levels->tabText(m_levels->currentIndex()));
+    return words;
 }
 
 void TMainForm::ProgTabMouseUp(Qt::MouseButton, Qt::KeyboardModifiers modifiers, int releasedOver)

@@ -12,6 +12,7 @@ PACKAGES=(
     qt6-translations-l10n # Qt's own words (standard dialogs and buttons) in Persian
     qt6-charts-dev        # the work list's chart of the coming days
     poppler-utils         # tests read back the printed list's PDF (pdftotext, pdftoppm)
+    xvfb x11-utils xdotool # a test starts the staged program on a bare X server and reads its stacking
 )
 
 # ensure_packages [package...]: the given packages, or PACKAGES when none are given.
