@@ -33,12 +33,12 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     [ -n "$main" ] && [ -n "$board" ] || { echo "FAIL: main window ($main) or board ($board) not shown"; finish 1; }
     sleep 2
     if [ -n "${VETRILO_SCREENSHOT_DIR:-}" ]; then import -window root "$VETRILO_SCREENSHOT_DIR/first-start-bare-x.png"; fi
-    # xwininfo lists the top-level windows from the bottom of the stack to its top.
+    # xwininfo lists the top-level windows from the top of the stack down.
     order=$(xwininfo -root -children | grep -oE "^ +0x[0-9a-f]+" | tr -d " ")
     position() { echo "$order" | grep -n -x "$(printf "0x%x" "$1")" | cut -d: -f1; }
     m=$(position "$main") b=$(position "$board")
     [ -n "$m" ] && [ -n "$b" ] || { echo "FAIL: windows not in the stack"; finish 1; }
-    [ "$b" -gt "$m" ] || { echo "FAIL: the board ($b) is under the main window ($m)"; finish 1; }
-    echo "board above the main window ($b over $m)"
+    [ "$b" -lt "$m" ] || { echo "FAIL: the board (at $b from the top) is under the main window (at $m)"; finish 1; }
+    echo "board above the main window (at $b from the top, the main window at $m)"
     finish 0
 '

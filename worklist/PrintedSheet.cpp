@@ -76,7 +76,11 @@ Shaped shape(const QString& text, const QFont& font, qreal wrapWidth)
     Shaped shaped;
     QTextLayout layout(text, font, reference());
     QTextOption option;
-    option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    // A Persian text runs right to left also when it begins with a Latin word ("GnRH : 12 ...").
+    const bool persian = std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c.direction() == QChar::DirAL || c.direction() == QChar::DirR;
+    });
+    option.setTextDirection(persian ? Qt::RightToLeft : Qt::LeftToRight);
     option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
     option.setWrapMode(wrapWidth > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     layout.setTextOption(option);
@@ -324,8 +328,7 @@ bool Printout::layOut(const Progress& progress)
     // The texts at the size chosen, each distinct one of a column shaped once.
     const QFont font = fontOf(d->size);
     const QFont bold = fontOf(d->size, true);
-    const QFontMetricsF finalMetrics(font, reference());
-    const qreal lineHeight = finalMetrics.height();
+    const qreal lineHeight = QFontMetricsF(font, reference()).height();
     d->shapes.clear();
     d->cells.clear();
     d->groups.clear();
@@ -353,8 +356,9 @@ bool Printout::layOut(const Progress& progress)
                 const QString& value = row.values.at(c);
                 auto found = known[i].constFind(value);
                 if (found == known[i].constEnd()) {
+                    // Measured once already, at the list's own size: widths scale with the font.
                     const qreal inside = d->widths.at(i) - 2 * kPadX;
-                    const bool wraps = finalMetrics.horizontalAdvance(value) > inside;
+                    const bool wraps = widthOf(value) * factor * 1.02 + 1 > inside;
                     d->shapes.append(shape(value, font, wraps ? inside : 0));
                     found = known[i].insert(value, int(d->shapes.size()) - 1);
                 }

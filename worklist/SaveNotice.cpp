@@ -35,7 +35,9 @@ void SaveNotice::tell(const QString& path)
 
 QString SaveNotice::text() const
 {
-    return QStringLiteral("فايل ذخيره شد: ") + QDir::toNativeSeparators(QFileInfo(m_path).absoluteFilePath());
+    // The path is set apart from the right-to-left words, so that its separators stay in place.
+    return QStringLiteral("فايل ذخيره شد: ") + QChar(0x2066) +
+           QDir::toNativeSeparators(QFileInfo(m_path).absoluteFilePath()) + QChar(0x2069);
 }
 
 void SaveNotice::openFolder()
