@@ -240,12 +240,25 @@ bool Printout::layOut(const Progress& progress)
     // kLongest, wider ones wrap) or its title's longest word.
     const QFontMetricsF metrics(fontOf(kFontSize), reference());
     const QFontMetricsF boldMetrics(fontOf(kFontSize, true), reference());
+    // Numbers and dates, most of a list, are measured letter by letter: they need no shaping.
     QHash<QString, qreal> measured;
+    qreal simple[0x300] = {};
     const auto widthOf = [&](const QString& text) {
         auto found = measured.constFind(text);
         if (found != measured.constEnd())
             return *found;
-        return *measured.insert(text, metrics.horizontalAdvance(text));
+        qreal width = 0;
+        for (const QChar c : text) {
+            if (c.unicode() >= 0x300) {
+                width = -1;
+                break;
+            }
+            qreal& advance = simple[c.unicode()];
+            if (advance == 0)
+                advance = metrics.horizontalAdvance(c);
+            width += advance;
+        }
+        return *measured.insert(text, width < 0 ? metrics.horizontalAdvance(text) : width);
     };
     QList<qreal> wanted(columnCount, 0);
     for (int c = 0; c < columnCount; ++c) {
