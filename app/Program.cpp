@@ -244,4 +244,8 @@ void Program::showMainWindow()
     if (const QScreen* screen = m_main->screen())
         m_main->setGeometry(screen->availableGeometry());
     m_main->showMaximized();
+    // The board of a first start's installation stays on top through a hint to the window manager;
+    // with none (a bare X server) the window shown last covers it, so it is raised above.
+    if (m_board->isVisible())
+        m_board->raise();
 }

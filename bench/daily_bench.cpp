@@ -2,6 +2,8 @@
 // the whole list written as CSV with the visible columns, the coming days' counts of the chart,
 // the side bar's counts of marked rows, and the list sorted by a column. Each figure is set beside the raw SQLite engine (C
 // API) running the same statements on the same file in the same run, writing the same CSV.
+// print.pdf2000 is a 2,000-row list laid out and written as PDF, set beside the tool writing the
+// same rows' CSV (the figure printing is held to).
 //
 //   bench_daily FARMFILE
 #include "app/Program.h"
@@ -14,6 +16,7 @@
 #include "worklist/DueChart.h"
 #include "worklist/ListExport.h"
 #include "worklist/MainUnit.h"
+#include "worklist/PrintedSheet.h"
 
 #include <QApplication>
 #include <QFile>
@@ -176,6 +179,33 @@ int main(int argc, char** argv)
     });
     bench::print(out, QStringLiteral("worklist.sort"), sortOurs, sortRaw);
     list->setSort(QString(), Qt::AscendingOrder);
+
+    // A 2,000-row list (the first 2,000 enrolments, every column) as PDF, against its CSV.
+    if (!list->applyFilter(QStringLiteral("ProID <= 2000")) || list->totalCount() != 2000) {
+        QTextStream(stderr) << "print.pdf2000: the list does not hold 2,000 rows\n";
+        failed = true;
+    }
+    const QString pdfPath = dir.filePath(QStringLiteral("list.pdf"));
+    const QString csvPath = dir.filePath(QStringLiteral("list.csv"));
+    int pages = 0;
+    const double pdfOurs = bench::medianMs(
+        [&] {
+            printsheet::Sheet sheet;
+            failed = !listexport::sheet(*list, columns, daily->heading(), days, &sheet, &error) || failed;
+            printsheet::Printout printout(std::move(sheet));
+            failed = !printsheet::writePdf(printout, pdfPath, {}, &error) || failed;
+            pages = printout.pageCount();
+        },
+        5);
+    const double csvOf2000 =
+        bench::medianMs([&] { failed = !listexport::writeCsv(*list, columns, csvPath, &error) || failed; }, 7);
+    out << "print.pdf2000: " << QString::number(pdfOurs, 'f', 1) << " ms\n";
+    out << "print.pdf2000 ratio: " << QString::number(pdfOurs / csvOf2000, 'f', 2) << "\n";
+    out << "print.pdf2000 pages: " << pages << ", bytes " << QFileInfo(pdfPath).size() << " (CSV "
+        << QString::number(csvOf2000, 'f', 1) << " ms)\n";
+    if (qEnvironmentVariableIsSet("VETRILO_BENCH_KEEP_PDF"))
+        QFile::copy(pdfPath, qEnvironmentVariable("VETRILO_BENCH_KEEP_PDF"));
+    list->setFiltered(false);
 
     sqlite3_close(engine);
     return failed || raw.sink() == -1 ? 1 : 0;

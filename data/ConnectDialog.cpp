@@ -45,5 +45,5 @@ void ConnectDialog::setValues(const ConnectionValues& v)
 
 ConnectionValues ConnectDialog::values() const
 {
-    return {m_user->text(), m_password->text(), m_server->text(), m_database->text()};
+    return {m_user->text(), m_password->text(), m_server->text(), m_database->text(), QString()};
 }

@@ -127,6 +127,7 @@ ConnectionValues fromRegister()
     values.server = query.value(QStringLiteral("SName")).toString();
     values.database = query.value(QStringLiteral("EngDName")).toString();
     values.userName = QStringLiteral("sa");
+    values.customer = chooser->selectedName();
     return values;
 }
 

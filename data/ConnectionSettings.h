@@ -13,11 +13,12 @@ struct ConnectionValues
     QString password;
     QString server;
     QString database;
+    QString customer; // the register's display name of the customer picked; empty without a register
     bool isComplete() const { return !server.isEmpty() && !database.isEmpty(); }
     // The settings of an SQLite farm file in the program folder.
     static ConnectionValues sqliteFile(const QString& database)
     {
-        return {QStringLiteral("sa"), QString(), QStringLiteral("sqlite"), database};
+        return {QStringLiteral("sa"), QString(), QStringLiteral("sqlite"), database, QString()};
     }
 };
 

@@ -72,6 +72,7 @@ void TDm::DataModuleCreate()
     tools->ShowBoxMessage(QStringLiteral("لطفا صبر كنيد \rنرم افزاركنترل دام در پروتكل"));
 
     const ConnectionValues values = FindConStr();
+    m_customer = values.customer;
     m_engine = Engine::forServer(values.server);
     m_askChSql = defaultAskCh(*m_engine);
     QString error;

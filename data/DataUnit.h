@@ -32,6 +32,8 @@ public:
 
     QSqlDatabase OstreloPasturaCon() const;
     Engine* engine() const { return m_engine.get(); }
+    // The customer picked from the register; empty for a farm named in the settings file.
+    QString customerName() const { return m_customer; }
 
     // The shared data sets.
     WorkListModel* TP_VWork() const { return m_vwork; } // the view P_vWork, the work list (read only)
@@ -57,6 +59,7 @@ private:
     bool openDataSets(QString* error);
 
     std::unique_ptr<Engine> m_engine;
+    QString m_customer;
     WorkListModel* m_vwork = nullptr;
     Enrolments* m_work = nullptr;
     QSqlTableModel* m_design = nullptr;

@@ -8,6 +8,7 @@
 #include "data/WorkHistory.h"
 #include "services/BoxStack.h"
 #include "services/Dialogs.h"
+#include "services/SavedFiles.h"
 #include "services/ToolsUnit.h"
 
 #include <QDateTime>
@@ -158,8 +159,8 @@ listexport::Table TCowHistoryForm::table() const
 
 void TCowHistoryForm::printPreview()
 {
-    const auto doc = listexport::document(table());
-    listexport::showPreview(this, doc.get());
+    printsheet::Printout printout(listexport::sheet(table()));
+    printsheet::preview(this, printout);
 }
 
 QString TCowHistoryForm::askFileName(const QString& suffix, const QString& filter)
@@ -176,10 +177,12 @@ bool TCowHistoryForm::savePdf()
     const QString path = askFileName(QStringLiteral(".pdf"), QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty())
         return false;
-    const auto doc = listexport::document(table());
+    printsheet::Printout printout(listexport::sheet(table()));
     QString error;
-    if (listexport::writePdf(doc.get(), path, &error))
+    if (printsheet::writePdf(printout, path, {}, &error)) {
+        savedfiles::saved(path);
         return true;
+    }
     m_tools.ShowWriteError(QDir::toNativeSeparators(path), error);
     return false;
 }
@@ -190,8 +193,10 @@ bool TCowHistoryForm::saveCsv()
     if (path.isEmpty())
         return false;
     QString error;
-    if (listexport::writeCsv(table(), path, &error))
+    if (listexport::writeCsv(table(), path, &error)) {
+        savedfiles::saved(path);
         return true;
+    }
     m_tools.ShowWriteError(QDir::toNativeSeparators(path), error);
     return false;
 }

@@ -5,6 +5,7 @@
 #include "platform/Platform.h"
 #include "services/BoxStack.h"
 #include "services/Dialogs.h"
+#include "services/SavedFiles.h"
 #include "services/TextFile.h"
 #include "services/WindowLook.h"
 
@@ -319,9 +320,9 @@ void TMessageBoardForm::StopRecording()
     m_busy->hide();
 }
 
-void TMessageBoardForm::ExecuteFile(const QString& path)
+bool TMessageBoardForm::ExecuteFile(const QString& path)
 {
-    platform::openDocument(path);
+    return savedfiles::handOff(path);
 }
 
 void TMessageBoardForm::startProgress(int total)
@@ -409,13 +410,7 @@ void TMessageBoardForm::dxButton2Click()
         return;
     }
 
-    // The proposed name: title, blank, first row without the "=" that joins its key and value,
-    // and without the "/" of any date in it.
-    QString firstRow = rows.first();
-    firstRow.remove(firstRow.indexOf(u'='), 1);
-    QString proposed = windowTitle() + u' ' + firstRow;
-    proposed.remove(u'/');
-    proposed = proposed.trimmed();
+    const QString proposed = boardlines::proposedFileName(windowTitle(), rows.first());
 
     const QString chosen = Dialogs::saveFileName(this, QString(), proposed, fileDialogFilter(kSaveFilter));
     if (chosen.isEmpty())
@@ -434,6 +429,7 @@ void TMessageBoardForm::dxButton2Click()
         });
         return;
     }
+    savedfiles::saved(path);
     ExecuteFile(path);
 }
 

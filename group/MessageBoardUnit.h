@@ -72,8 +72,8 @@ public:
     void StartRecording(bool rightToLeft, const QString& title);
     void PostThisMessage(const QString& key, const QString& value);
     void StopRecording();
-    // The shell's "open" on a file; the result is not checked.
-    void ExecuteFile(const QString& path);
+    // The shell's "open" on a file; false, and told, when no program opened it.
+    bool ExecuteFile(const QString& path);
 
     // The progress of a run that can be stopped; see above.
     void startProgress(int total);

@@ -98,15 +98,18 @@ TSugestionForm::TSugestionForm(QWidget* parent)
     m_grid->verticalHeader()->setMinimumSectionSize(rowHeight);
     m_grid->verticalHeader()->setDefaultSectionSize(rowHeight);
     QHeaderView* header = m_grid->horizontalHeader();
-    header->setDefaultAlignment(Qt::AlignCenter);
+    // Long titles wrap between their words, up to three lines.
+    header->setDefaultAlignment(Qt::AlignCenter | Qt::Alignment(Qt::TextWordWrap));
     header->setHighlightSections(false);
     header->setSectionsClickable(false);
     header->setStretchLastSection(false);
     header->setMinimumSectionSize(16);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setDefaultSectionSize(SuggestionColumns::kWidth);
+    header->setMinimumHeight(3 * header->fontMetrics().height() + 8);
     for (int column = 0; column < m_columns->columnCount(); ++column)
-        m_grid->setColumnWidth(column, SuggestionColumns::kWidth);
+        m_grid->setColumnWidth(column, SuggestionColumns::widthFor(SuggestionColumns::columns().at(column),
+                                                                    header->fontMetrics(), m_grid->fontMetrics()));
     m_grid->installEventFilter(this);
 
     // The chosen list along the left edge.

@@ -5,7 +5,6 @@
 
 const QList<SuggestionColumns::Column>& SuggestionColumns::columns()
 {
-    // OpenDays has no title of its own: its name stands over it.
     static const QList<Column> list{
         {QStringLiteral("Body"), QStringLiteral("بدن"), QColor(0xEC, 0xEC, 0xFF)},
         {QStringLiteral("BodyRepeate"), QStringLiteral("تكرار"), QColor(0xEC, 0xEC, 0xFF)},
@@ -22,14 +21,25 @@ const QList<SuggestionColumns::Column>& SuggestionColumns::columns()
         {QStringLiteral("ZSDate"), QStringLiteral("سقط"), QColor(0xFF, 0xFF, 0xE8)},
         {QStringLiteral("MilkAmountSumDate"), QStringLiteral("تاريخ ركورد"), QColor(0xE1, 0xFF, 0xE9)},
         {QStringLiteral("MilkAmountSum"), QStringLiteral("شير آخر"), QColor(0xE1, 0xFF, 0xE9)},
-        {QStringLiteral("Selcount"), QStringLiteral("سل كانت "), QColor(0xE1, 0xFF, 0xE9)},
+        {QStringLiteral("Selcount"), QStringLiteral("سل كانت"), QColor(0xE1, 0xFF, 0xE9)},
         {QStringLiteral("DisB"), QStringLiteral("سن"), QColor(0xFF, 0xEC, 0xD9)},
         {QStringLiteral("DisT"), QStringLiteral("فاصله تلقيح"), QColor(0xFF, 0xEC, 0xD9)},
-        {QStringLiteral("DisLT"), QStringLiteral("فاصله تلقيح آخر\r\n"), QColor(0xFF, 0xEC, 0xD9)},
+        {QStringLiteral("DisLT"), QStringLiteral("فاصله تلقيح آخر"), QColor(0xFF, 0xEC, 0xD9)},
         {QStringLiteral("DisZ"), QStringLiteral("فاصله زايش"), QColor(0xFF, 0xEC, 0xD9)},
-        {QStringLiteral("OpenDays"), QStringLiteral("OpenDays"), QColor(0xFF, 0xEC, 0xD9)},
+        {QStringLiteral("OpenDays"), QStringLiteral("روزهاي باز"), QColor(0xFF, 0xEC, 0xD9)},
     };
     return list;
+}
+
+int SuggestionColumns::widthFor(const Column& column, const QFontMetrics& titles, const QFontMetrics& values)
+{
+    constexpr int kPadding = 12;
+    int width = kWidth;
+    for (const QString& word : column.title.split(u' ', Qt::SkipEmptyParts))
+        width = std::max(width, titles.horizontalAdvance(word) + kPadding);
+    if (column.field.contains(QStringLiteral("Date"), Qt::CaseInsensitive))
+        width = std::max(width, values.horizontalAdvance(QStringLiteral("1405/08/12")) + kPadding);
+    return width;
 }
 
 SuggestionColumns::SuggestionColumns(QObject* parent)

@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QFontMetrics>
 #include <QPointer>
 
 #include <QSqlQueryModel>
@@ -23,6 +24,9 @@ public:
     };
     static const QList<Column>& columns();
     static constexpr int kWidth = 60;
+    // The width a column needs: its title's longest word (titles wrap between words) and, for a
+    // date, a whole solar date.
+    static int widthFor(const Column& column, const QFontMetrics& titles, const QFontMetrics& values);
 
     explicit SuggestionColumns(QObject* parent = nullptr);
 

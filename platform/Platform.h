@@ -12,8 +12,9 @@ namespace platform {
 void activateKeyboardLayout(const QString& layoutId);
 QString lastKeyboardLayout();
 
-// The shell's "open" action on a document or program, no arguments. The result is not checked.
-void openDocument(const QString& path);
+// The shell's "open" action on a document, folder or program, no arguments. False when nothing
+// was started: no program opens that kind of file, or the file is gone.
+bool openDocument(const QString& path);
 // Starts a program with an argument text (quoted parts as a command line would have them).
 void startProgram(const QString& program, const QString& arguments);
 // Every path given to openDocument/startProgram in this run, for diagnostics and tests.

@@ -16,16 +16,15 @@ void activateKeyboardLayout(const QString& layoutId)
     recorded::keyboardLayout(layoutId);
 }
 
-void openDocument(const QString& path)
+bool openDocument(const QString& path)
 {
     recorded::opened(path);
     const QFileInfo info(path);
-    if (info.isFile() && info.isExecutable() && !path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive)) {
-        QProcess::startDetached(path, {}, info.absolutePath());
-        return;
-    }
-    if (!recorded::shellDryRun())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (info.isFile() && info.isExecutable() && !path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
+        return QProcess::startDetached(path, {}, info.absolutePath());
+    if (recorded::shellDryRun())
+        return recorded::shellHasViewer();
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 void startProgram(const QString& program, const QString& arguments)

@@ -21,12 +21,12 @@ void activateKeyboardLayout(const QString& layoutId)
     win32::activateKeyboardLayout(layoutId.toStdWString());
 }
 
-void openDocument(const QString& path)
+bool openDocument(const QString& path)
 {
     recorded::opened(path);
     if (recorded::shellDryRun() && !QFileInfo(path).isExecutable())
-        return;
-    win32::shellOpen(nativePath(path), {}, {});
+        return recorded::shellHasViewer();
+    return win32::shellOpen(nativePath(path), {}, {});
 }
 
 void startProgram(const QString& program, const QString& arguments)

@@ -34,6 +34,11 @@ bool shellDryRun()
     return qEnvironmentVariableIsSet("VETRILO_SHELL_DRY_RUN");
 }
 
+bool shellHasViewer()
+{
+    return qEnvironmentVariable("VETRILO_SHELL_DRY_RUN") != QLatin1String("noviewer");
+}
+
 } // namespace recorded
 
 QString lastKeyboardLayout()

@@ -20,9 +20,12 @@ void activateKeyboardLayout(const std::wstring& layoutId)
     LoadKeyboardLayoutW(layoutId.c_str(), KLF_ACTIVATE);
 }
 
-void shellOpen(const std::wstring& path, const std::wstring& parameters, const std::wstring& folder)
+bool shellOpen(const std::wstring& path, const std::wstring& parameters, const std::wstring& folder)
 {
-    ShellExecuteW(nullptr, L"open", path.c_str(), orNone(parameters), orNone(folder), SW_SHOWNORMAL);
+    // Above 32 is success; SE_ERR_NOASSOC and the rest are the reasons nothing started.
+    const auto result = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"open", path.c_str(), orNone(parameters), orNone(folder), SW_SHOWNORMAL));
+    return result > 32;
 }
 
 void beep()

@@ -6,6 +6,7 @@
 #include "services/AppControl.h"
 #include "services/BoxStack.h"
 #include "services/DatePicking.h"
+#include "services/SavedFiles.h"
 #include "services/Dialogs.h"
 #include "services/FieldDefaults.h"
 #include "services/InfoSettings.h"
@@ -604,7 +605,7 @@ bool TTools::DoScriptFromfile(const QString& caption, const QString& fileName, b
 
 // ---------------------------------------------------------------- outside programs
 
-void TTools::ExecuteFile(const QString& path) { platform::openDocument(path); }
+bool TTools::ExecuteFile(const QString& path) { return savedfiles::handOff(path); }
 
 void TTools::ExecuteFilePara(const QString& path, const QString& parameters)
 {

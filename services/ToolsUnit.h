@@ -106,7 +106,8 @@ public:
     bool DoScriptFromfile(const QString& caption, const QString& fileName, bool* stoppedOnDamage = nullptr);
 
     // Outside programs and documents.
-    void ExecuteFile(const QString& path);
+    // A document or program opened by the shell; false, and told, when nothing opened it.
+    bool ExecuteFile(const QString& path);
     void ExecuteFilePara(const QString& path, const QString& parameters);
 
     // Solar dates.

@@ -26,6 +26,7 @@
 #include "worklist/FilterFiles.h"
 #include "worklist/TabFilter.h"
 #include "worklist/WorkListColumns.h"
+#include "worklist/Worksheet.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -218,6 +219,7 @@ void collectWorkList(Collection& texts, const Engine* engine, const QSqlDriver* 
               list.summary(QStringLiteral("NextLvlDate, COUNT(*)"), duemarks::dueUpTo(kToday, engine->textLiterals()),
                            QStringLiteral("NextLvlDate")),
               {kToday});
+    texts.add(QStringLiteral("day's worksheet"), worksheet::statement(kToday, engine->textLiterals()), {kToday});
 
     // The tab strips' filters: a protocol, a level, both.
     const auto literals = engine->textLiterals();

@@ -7,10 +7,18 @@
 #include "services/ToolsUnit.h"
 #include "tests/FarmFixture.h"
 #include "tests/TestSupport.h"
+#include "platform/Platform.h"
+#include "services/SavedFiles.h"
+#include "services/TextFile.h"
 #include "worklist/DailyList.h"
 #include "worklist/DueChart.h"
+#include "worklist/FilterLine.h"
 #include "worklist/MainUnit.h"
+#include "worklist/PrintColumns.h"
+#include "worklist/PrintedSheet.h"
+#include "worklist/SaveNotice.h"
 #include "worklist/WorkListColumns.h"
+#include "worklist/Worksheet.h"
 
 #include <QBarSet>
 #include <QCheckBox>
@@ -18,14 +26,21 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QListWidget>
 #include <QPrintPreviewDialog>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QValueAxis>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTabBar>
 #include <QTableView>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -67,6 +82,38 @@ QString screenshotDir()
     return qEnvironmentVariable("VETRILO_SCREENSHOT_DIR");
 }
 
+// The print dialog's columns taken as they are offered, when it comes.
+void acceptPrintColumns(QObject* context)
+{
+    QTimer::singleShot(0, context, [] {
+        if (auto* dialog = qobject_cast<PrintColumnsDialog*>(QApplication::activeModalWidget()))
+            dialog->accept();
+    });
+}
+
+// The text of a PDF file, its pages parted by form feeds; empty when pdftotext failed.
+QString pdfText(const QString& path)
+{
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!text.waitForFinished(60000) || text.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+// pdftotext writes Persian letters in their presentation forms, with direction marks around the
+// runs: compared in their plain forms, without marks and blanks.
+QString plainText(const QString& text)
+{
+    QString plain = text.normalized(QString::NormalizationForm_KC);
+    plain.remove(QRegularExpression(QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}\\s]")));
+    return plain;
+}
+
+bool hasWords(const QString& text, const QString& words)
+{
+    return plainText(text).contains(plainText(words));
+}
 } // namespace
 
 // The work list as the daily list: due marks and their counts, sorting through the database,
@@ -94,6 +141,22 @@ private slots:
     void manyRowsAskedFirst();
     void keysAndMenu();
     void chart();
+    void chartAxis_data();
+    void chartAxis();
+    void csvQuoting_data();
+    void csvQuoting();
+    void printFitsPage_data();
+    void printFitsPage();
+    void farmNameFromSettings();
+    void printColumnsRemembered();
+    void pdfPagesNumbered();
+    void worksheetGroups();
+    void worksheetPdf();
+    void longWorkCancelled_data();
+    void longWorkCancelled();
+    void filterLineReplacesAndClears();
+    void allShowsWholeList();
+    void saveToldOnStatusBar();
 
 private:
     bool start(int extraRows = 0);
@@ -296,7 +359,14 @@ void TestDailyList::counts()
     QCOMPARE(form()->PrNamesTab()->currentIndex(), 0);
     QCOMPARE(form()->LevelTab()->currentIndex(), 0);
     QCOMPARE(grid()->isColumnHidden(worklist::kPCurLevelColumn), level > 0);
-    QCOMPARE(daily()->heading().filter, duemarks::caption(Mark(clicked)));
+    // The line above the grid says what is shown: the strip's level, then the count's mark.
+    QStringList words;
+    if (level > 0)
+        words << QStringLiteral("مرحله ") + QString::number(level);
+    words << duemarks::caption(Mark(clicked));
+    QCOMPARE(daily()->filterWords(), words);
+    QCOMPARE(daily()->filterLine()->words(), words);
+    QVERIFY(daily()->filterLine()->isVisible());
     QVERIFY(Dialogs::shown().isEmpty());
 }
 
@@ -441,6 +511,7 @@ void TestDailyList::pdf()
     form()->FilterIt();
     const QString path = m_farm->filePath(QStringLiteral("list.pdf"));
     Dialogs::queueFile(path);
+    acceptPrintColumns(this);
     QVERIFY(daily()->savePdf());
     QVERIFY(QFileInfo(path).size() > 0);
     QVERIFY(QDir(m_farm->path()).entryList({QStringLiteral("*.part")}).isEmpty());
@@ -474,6 +545,7 @@ void TestDailyList::manyRowsAskedFirst()
     const QString path = m_farm->filePath(QStringLiteral("list.pdf"));
     Dialogs::queueFile(path);
     Dialogs::queueButton(answer);
+    acceptPrintColumns(this);
     QCOMPARE(daily()->savePdf(), answer == Dialogs::Yes);
     QCOMPARE(QFileInfo::exists(path), answer == Dialogs::Yes);
     const QList<Dialogs::Shown> shown = Dialogs::shown();
@@ -505,8 +577,8 @@ void TestDailyList::keysAndMenu()
         if (!action->isSeparator())
             keys.append(action->shortcut().toString(QKeySequence::PortableText));
     QCOMPARE(keys, (QStringList{QStringLiteral("Ctrl+P"), QStringLiteral("Ctrl+Shift+P"), QStringLiteral("Ctrl+E"),
-                                QStringLiteral("Ctrl+G"), QStringLiteral("Ctrl+H"), QStringLiteral("Ctrl+K"),
-                                QStringLiteral("Ctrl+Shift+Z"), QStringLiteral("Ctrl+Z")}));
+                                QStringLiteral("Ctrl+G"), QStringLiteral("Ctrl+W"), QStringLiteral("Ctrl+H"),
+                                QStringLiteral("Ctrl+K"), QStringLiteral("Ctrl+Shift+Z"), QStringLiteral("Ctrl+Z")}));
 
     // Ctrl+E saves the CSV, whatever has the focus.
     const QString path = m_farm->filePath(QStringLiteral("keys.csv"));
@@ -514,16 +586,34 @@ void TestDailyList::keysAndMenu()
     QTest::keyClick(form()->Edit1(), Qt::Key_E, Qt::ControlModifier);
     QVERIFY(QFileInfo::exists(path));
 
-    // Ctrl+P shows the print preview of the list.
+    // Ctrl+P asks for the columns, then shows the print preview of the list.
     bool previewed = false;
-    QTimer::singleShot(0, this, [&] {
-        if (auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* columns = qobject_cast<PrintColumnsDialog*>(modal))
+            columns->accept();
+        if (auto* preview = qobject_cast<QPrintPreviewDialog*>(modal)) {
             previewed = true;
             preview->reject();
         }
     });
+    answer.start(10);
     QTest::keyClick(grid(), Qt::Key_P, Qt::ControlModifier);
     QVERIFY(previewed);
+
+    // Ctrl+W opens the day's worksheet (the window active again after the preview).
+    form()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form()));
+    bool worksheet = false;
+    QTimer::singleShot(0, this, [&] {
+        if (auto* dialog = qobject_cast<WorksheetDialog*>(QApplication::activeModalWidget())) {
+            worksheet = dialog->findChild<QLineEdit*>(QStringLiteral("WorksheetDate"))->text() == kToday;
+            dialog->reject();
+        }
+    });
+    QTest::keyClick(grid(), Qt::Key_W, Qt::ControlModifier);
+    QVERIFY(worksheet);
 }
 
 // ---------------------------------------------------------------- chart
@@ -558,6 +648,363 @@ void TestDailyList::chart()
     QVERIFY(clicked);
     QCOMPARE(shownBodies(), QStringList{bodyOf(3)});
     QCOMPARE(daily()->heading().filter, QStringLiteral("1405/09/24"));
+}
+
+void TestDailyList::chartAxis_data()
+{
+    QTest::addColumn<int>("highest");
+    for (int highest : {0, 1, 2, 5, 7, 13, 40, 99, 1234})
+        QTest::addRow("%d", highest) << highest;
+}
+
+void TestDailyList::chartAxis()
+{
+    QFETCH(int, highest);
+    // The axis's lines fall on whole numbers that match the bars: a bar of 2 stands at the "2" line.
+    QList<duechart::Bar> bars{{QString(), QStringLiteral("x"), QString(), highest}, {QStringLiteral("d"), QStringLiteral("y"), QString(), 2}};
+    DueChartDialog chart(bars, QString());
+    const QValueAxis* axis = chart.countAxis();
+    QCOMPARE(axis->min(), 0.0);
+    QVERIFY(axis->max() > highest);
+    QVERIFY(axis->tickCount() >= 2 && axis->tickCount() <= 8);
+    const double step = axis->max() / (axis->tickCount() - 1);
+    QCOMPARE(step, std::round(step));
+    QVERIFY((QList<int>{1, 2, 5}.contains(QString::number(int(step)).left(1).toInt())));
+}
+
+void TestDailyList::csvQuoting_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("plain") << QStringLiteral("فروش دام") << QStringLiteral("فروش دام");
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("comma alone") << QStringLiteral("a,b") << QStringLiteral("\"a,b\"");
+    QTest::newRow("quote alone") << QStringLiteral("a\"b") << QStringLiteral("\"a\"\"b\"");
+    QTest::newRow("line feed alone") << QStringLiteral("a\nb") << QStringLiteral("\"a\nb\"");
+    QTest::newRow("carriage return alone") << QStringLiteral("a\rb") << QStringLiteral("\"a\rb\"");
+    QTest::newRow("semicolon is no separator") << QStringLiteral("a;b") << QStringLiteral("a;b");
+}
+
+void TestDailyList::csvQuoting()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, field);
+    QCOMPARE(listexport::csvField(value), field);
+}
+
+void TestDailyList::printFitsPage_data()
+{
+    QTest::addColumn<int>("visible"); // the grid's first columns left visible; 0 for all 28
+    QTest::addColumn<int>("orientation");
+    QTest::newRow("all columns") << 0 << int(QPageLayout::Landscape);
+    QTest::newRow("five columns") << 5 << int(QPageLayout::Portrait);
+}
+
+void TestDailyList::printFitsPage()
+{
+    QFETCH(int, visible);
+    QFETCH(int, orientation);
+    START();
+    if (visible > 0)
+        for (int column = visible; column < int(worklist::columns().size()); ++column)
+            grid()->setColumnHidden(column, true);
+    printsheet::Sheet sheet;
+    QString error;
+    const QList<listexport::Column> columns = daily()->visibleColumns();
+    QVERIFY2(listexport::sheet(*list(), columns, daily()->heading(), daily()->days(), &sheet, &error), qPrintable(error));
+    printsheet::Printout printout(sheet);
+    QVERIFY(printout.layOut());
+    // The page follows the list's width; the font stays readable; the protocol, the body and the
+    // due date are on paper whatever is left out, and what is left out is named.
+    QCOMPARE(int(printout.orientation()), orientation);
+    QVERIFY(printout.fontSize() >= printsheet::kSmallestFont);
+    QVERIFY(printout.fontSize() <= printsheet::kFontSize);
+    for (const QString& field : {QStringLiteral("ProName"), QStringLiteral("Body"), QStringLiteral("NextLvlDate")}) {
+        for (int i = 0; i < columns.size(); ++i)
+            if (columns.at(i).field == field)
+                QVERIFY2(printout.kept().contains(i), qPrintable(field));
+    }
+    QCOMPARE(printout.kept().size() + printout.leftOut().size(), columns.size());
+    for (int i = 0; i < columns.size(); ++i)
+        if (!printout.kept().contains(i))
+            for (int k : printout.kept())
+                QVERIFY(listexport::need(columns.at(k).field) <= listexport::need(columns.at(i).field));
+    QCOMPARE(printout.pageCount(), 1);
+    if (visible == 0 && !screenshotDir().isEmpty()) {
+        QString written;
+        printsheet::writePdf(printout, screenshotDir() + QStringLiteral("/daily-list-all.pdf"), {}, &written);
+    }
+}
+
+void TestDailyList::farmNameFromSettings()
+{
+    START();
+    // No setting: the database's name; the farm's setting; the customer picked from a register
+    // would come first (made in the start-up tests).
+    QCOMPARE(daily()->farmName(), QStringLiteral("farm"));
+    QVERIFY(TTools::instance()->WriteInformation(QString(), QStringLiteral("FarmName"), QStringLiteral("دامداري نمونه"), QString()));
+    QCOMPARE(daily()->farmName(), QStringLiteral("دامداري نمونه"));
+    QCOMPARE(daily()->heading().farm, QStringLiteral("دامداري نمونه"));
+}
+
+void TestDailyList::printColumnsRemembered()
+{
+    START();
+    // The print dialog offers the visible columns; the choice is kept in the farm's settings and
+    // offered again next time.
+    QStringList offered;
+    QTimer::singleShot(0, this, [&] {
+        auto* dialog = qobject_cast<PrintColumnsDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        for (int i = 0; i < dialog->list()->count(); ++i) {
+            offered.append(dialog->list()->item(i)->text());
+            if (i >= 3)
+                dialog->list()->item(i)->setCheckState(Qt::Unchecked);
+        }
+        dialog->accept();
+    });
+    const QString path = m_farm->filePath(QStringLiteral("few.pdf"));
+    Dialogs::queueFile(path);
+    QVERIFY(daily()->savePdf());
+    QCOMPARE(offered.size(), worklist::columns().size());
+    const QStringList kept{QStringLiteral("ProName"), QStringLiteral("PCurLevel"), QStringLiteral("Body")};
+    QCOMPARE(printcolumns::remembered(), kept);
+    int ticked = -1;
+    QTimer::singleShot(0, this, [&] {
+        auto* dialog = qobject_cast<PrintColumnsDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        ticked = int(dialog->chosen().size());
+        dialog->reject();
+    });
+    Dialogs::queueFile(path);
+    QVERIFY(!daily()->savePdf());
+    QCOMPARE(ticked, 3);
+}
+
+void TestDailyList::pdfPagesNumbered()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    START(600);
+    QVERIFY(TTools::instance()->WriteInformation(QString(), QStringLiteral("FarmName"), QStringLiteral("Rivendell"), QString()));
+    const QString path = m_farm->filePath(QStringLiteral("pages.pdf"));
+    Dialogs::queueFile(path);
+    acceptPrintColumns(this);
+    QVERIFY(daily()->savePdf());
+    const QStringList pages = pdfText(path).split(u'\f', Qt::SkipEmptyParts);
+    QVERIFY(pages.size() >= 2);
+    const int count = int(pages.size());
+    for (int page = 1; page <= count; ++page) {
+        const QString& text = pages.at(page - 1);
+        // "page n of N" at the foot, and the column titles on every page.
+        QVERIFY2(hasWords(text, printsheet::pageNumber(page, count)), qPrintable(text.right(200)));
+        QVERIFY2(hasWords(text, worklist::columns().at(worklist::kProNameColumn).caption), qPrintable(text.left(2000)));
+    }
+    // The heading names the farm from its settings, not the database file.
+    QVERIFY2(pages.first().contains(QStringLiteral("Rivendell")), qPrintable(pages.first().left(400)));
+    if (!screenshotDir().isEmpty()) {
+        QFile::remove(screenshotDir() + QStringLiteral("/daily-list.pdf"));
+        QFile::copy(path, screenshotDir() + QStringLiteral("/daily-list.pdf"));
+    }
+}
+
+void TestDailyList::worksheetGroups()
+{
+    START();
+    // Actions to carry out: two cows for GnRH (one overdue), one for PGF; the closed and the
+    // later rows stay off the sheet of today.
+    QSqlQuery query(m_program->dm()->OstreloPasturaCon());
+    QVERIFY(query.exec(QStringLiteral("UPDATE P_Work SET PNextAct = CASE ProID WHEN 1 THEN 'GnRH' WHEN 2 THEN 'GnRH' "
+                                      "WHEN 7 THEN 'PGF' ELSE PNextAct END")));
+    printsheet::Sheet sheet;
+    QString error;
+    QVERIFY2(worksheet::sheet(m_program->dm()->OstreloPasturaCon(), kToday, sqltext::TextLiterals::Plain,
+                              QStringLiteral("farm"), &sheet, &error),
+             qPrintable(error));
+    QStringList lines;
+    for (const printsheet::Row& row : sheet.rows)
+        lines.append(row.group.isEmpty() ? row.values.at(1) + u' ' + duemarks::symbol(row.mark) : row.group);
+    QCOMPARE(lines, (QStringList{worksheet::groupTitle(QStringLiteral("GnRH"), 2),
+                                 bodyOf(0) + u' ' + duemarks::symbol(Mark::Overdue),
+                                 bodyOf(1) + u' ' + duemarks::symbol(Mark::Due),
+                                 worksheet::groupTitle(QStringLiteral("PGF"), 1),
+                                 bodyOf(6) + u' ' + duemarks::symbol(Mark::Overdue)}));
+    QCOMPARE(worksheet::groupTitle(QStringLiteral("تزريق GnRH"), 12), QStringLiteral("تزريق GnRH : 12 راس"));
+    // A later day takes in the soon rows too.
+    QVERIFY(worksheet::sheet(m_program->dm()->OstreloPasturaCon(), QStringLiteral("1405/09/24"),
+                             sqltext::TextLiterals::Plain, QString(), &sheet, &error));
+    int cows = 0;
+    for (const printsheet::Row& row : sheet.rows)
+        cows += row.group.isEmpty() ? 1 : 0;
+    QCOMPARE(cows, 5);
+}
+
+void TestDailyList::worksheetPdf()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    START();
+    QSqlQuery query(m_program->dm()->OstreloPasturaCon());
+    QVERIFY(query.exec(QStringLiteral("UPDATE P_Work SET PNextAct = 'GnRH' WHERE ProID IN (1, 2)")));
+    // From the side bar: the day typed, then "PDF".
+    const QString path = m_farm->filePath(QStringLiteral("sheet.pdf"));
+    Dialogs::queueFile(path);
+    QTimer::singleShot(0, this, [] {
+        auto* dialog = qobject_cast<WorksheetDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        dialog->findChild<QLineEdit*>(QStringLiteral("WorksheetDate"))->setText(QStringLiteral("1405/9/20"));
+        dialog->findChild<QPushButton*>(QStringLiteral("WorksheetPdf"))->click();
+    });
+    form()->dxWinXPBar1()->click(daily()->worksheetItem());
+    QVERIFY(QFileInfo::exists(path));
+    const QString text = pdfText(path);
+    QVERIFY2(text.contains(QStringLiteral("GnRH")), qPrintable(text));
+    // The group's title: its Latin part and its Persian word come out of the PDF in either order.
+    QVERIFY2(hasWords(text, QStringLiteral("GnRH : 2")) && hasWords(text, QStringLiteral("راس")), qPrintable(text));
+    QVERIFY2(text.contains(bodyOf(0)) && text.contains(bodyOf(1)) && text.contains(bodyOf(6)), qPrintable(text));
+    QVERIFY2(!text.contains(bodyOf(2)), qPrintable(text)); // due in three days
+    QVERIFY2(text.indexOf(bodyOf(0)) < text.indexOf(bodyOf(1)), qPrintable(text)); // overdue first
+    QVERIFY2(text.contains(kToday) || text.contains(QStringLiteral("20/09/1405")), qPrintable(text));
+    QCOMPARE(savedfiles::lastSaved(), path);
+    if (!screenshotDir().isEmpty()) {
+        QFile::remove(screenshotDir() + QStringLiteral("/worksheet.pdf"));
+        QFile::copy(path, screenshotDir() + QStringLiteral("/worksheet.pdf"));
+    }
+}
+
+void TestDailyList::longWorkCancelled_data()
+{
+    QTest::addColumn<bool>("pdf");
+    QTest::newRow("csv") << false;
+    QTest::newRow("pdf") << true;
+}
+
+void TestDailyList::longWorkCancelled()
+{
+    QFETCH(bool, pdf);
+    START(3000);
+    // Many rows show a progress box; its cancel leaves no file, half or whole, and no word.
+    const QString path = m_farm->filePath(pdf ? QStringLiteral("long.pdf") : QStringLiteral("long.csv"));
+    Dialogs::queueFile(path);
+    if (pdf)
+        Dialogs::queueButton(Dialogs::Yes);
+    int steps = 0;
+    QTimer cancel;
+    connect(&cancel, &QTimer::timeout, this, [&] {
+        if (auto* columns = qobject_cast<PrintColumnsDialog*>(QApplication::activeModalWidget()))
+            columns->accept();
+        if (auto* box = form()->findChild<QProgressDialog*>(QStringLiteral("LongWork")); box && box->isVisible()) {
+            if (++steps == 2)
+                box->cancel();
+        }
+    });
+    cancel.start(0);
+    QVERIFY(!(pdf ? daily()->savePdf() : daily()->saveCsv()));
+    cancel.stop();
+    QVERIFY(steps >= 2);
+    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(QDir(m_farm->path()).entryList({QStringLiteral("long*")}), QStringList());
+    for (const Dialogs::Shown& shown : Dialogs::shown())
+        QVERIFY2(shown.kind == Dialogs::Kind::SaveFile || shown.kind == Dialogs::Kind::Question, qPrintable(shown.text));
+    // Done without a cancel, the box goes and the file is there.
+    Dialogs::queueFile(path);
+    if (pdf)
+        Dialogs::queueButton(Dialogs::Yes);
+    acceptPrintColumns(this);
+    QVERIFY(pdf ? daily()->savePdf() : daily()->saveCsv());
+    QVERIFY(QFileInfo(path).size() > 0);
+}
+
+void TestDailyList::filterLineReplacesAndClears()
+{
+    START();
+    // A level from the strip, then two counts one after the other: the second replaces the first.
+    TMainForm::selectTab(form()->LevelTab(), 2);
+    form()->FilterIt();
+    QCOMPARE(daily()->filterLine()->words(), QStringList{QStringLiteral("مرحله 2")});
+    daily()->showMarked(Mark::Overdue);
+    QCOMPARE(shownBodies(), QStringList{bodyOf(6)});
+    daily()->showMarked(Mark::Soon);
+    QCOMPARE(shownBodies(), QStringList{bodyOf(2)});
+    QCOMPARE(daily()->filterLine()->words(), (QStringList{QStringLiteral("مرحله 2"), duemarks::caption(Mark::Soon)}));
+    // A chart's bar is of the same kind.
+    QList<duechart::Bar> bars;
+    QString error;
+    QVERIFY(duechart::load(*list(), daily()->days(), sqltext::TextLiterals::Plain, &bars, &error));
+    QTimer::singleShot(0, this, [] {
+        if (auto* window = qobject_cast<DueChartDialog*>(QApplication::activeModalWidget()))
+            emit window->barSet()->clicked(5); // the 24th
+    });
+    daily()->openChart();
+    QCOMPARE(shownBodies(), QStringList{bodyOf(3)});
+    QCOMPARE(daily()->filterLine()->words(), (QStringList{QStringLiteral("مرحله 2"), QStringLiteral("1405/09/24")}));
+    if (!screenshotDir().isEmpty())
+        form()->grab().save(screenshotDir() + QStringLiteral("/filter-line.png"));
+    // The line's button shows the whole list again and goes.
+    QTest::mouseClick(daily()->filterLine()->findChild<QToolButton*>(QStringLiteral("FilterClear")), Qt::LeftButton);
+    QCOMPARE(list()->totalCount(), kRows);
+    QVERIFY(!daily()->filterLine()->isVisible());
+    QCOMPARE(form()->LevelTab()->currentIndex(), 0);
+    // A saved filter's name is said too.
+    QVERIFY(textfile::writeLines(m_farm->filePath(QStringLiteral("PRep/Late.Pro")), {QStringLiteral("PCurLevel = 1")}));
+    form()->RefreshIt();
+    const int late = [&] {
+        for (int i = 0; i < form()->ProgTab()->count(); ++i)
+            if (form()->ProgTab()->tabText(i) == QStringLiteral("Late"))
+                return i;
+        return -1;
+    }();
+    QVERIFY(late > 0);
+    TMainForm::selectTab(form()->ProgTab(), late);
+    form()->ProgTabChange();
+    QCOMPARE(daily()->filterLine()->words(), QStringList{QStringLiteral("Late")});
+    daily()->showMarked(Mark::Overdue);
+    QCOMPARE(shownBodies(), QStringList{bodyOf(0)});
+    QCOMPARE(daily()->filterLine()->words(), (QStringList{QStringLiteral("Late"), duemarks::caption(Mark::Overdue)}));
+}
+
+void TestDailyList::allShowsWholeList()
+{
+    START();
+    // After a count the strips all stand on "all"; a click on an "all" already chosen still shows
+    // the whole list.
+    for (QTabBar* strip : {form()->ProgTab(), form()->PrNamesTab(), form()->LevelTab()}) {
+        daily()->showMarked(Mark::Overdue);
+        QCOMPARE(list()->totalCount(), 2);
+        QCOMPARE(strip->currentIndex(), 0);
+        const QRect all = strip->tabRect(0);
+        QTest::mouseClick(strip, Qt::LeftButton, {}, all.center());
+        QCOMPARE(list()->totalCount(), kRows);
+        QVERIFY(daily()->filterWords().isEmpty());
+    }
+}
+
+void TestDailyList::saveToldOnStatusBar()
+{
+    START();
+    const QString path = m_farm->filePath(QStringLiteral("told.csv"));
+    Dialogs::queueFile(path);
+    QVERIFY(daily()->saveCsv());
+    SaveNotice* notice = form()->saveNotice();
+    QVERIFY(notice->isVisible());
+    QCOMPARE(notice->path(), path);
+    QVERIFY(notice->text().contains(QDir::toNativeSeparators(path)));
+    QCOMPARE(notice->findChild<QPushButton*>(QStringLiteral("OpenFolder"))->text(), QStringLiteral("باز كردن پوشه"));
+    platform::clearOpenedPaths();
+    QTest::mouseClick(notice->findChild<QPushButton*>(QStringLiteral("OpenFolder")), Qt::LeftButton);
+    QCOMPARE(platform::openedPaths(), QStringList{QFileInfo(path).absolutePath()});
+    if (!screenshotDir().isEmpty())
+        form()->statusBar()->grab().save(screenshotDir() + QStringLiteral("/saved-line.png"));
+    // A folder no program opens is told.
+    const QByteArray dryRun = qgetenv("VETRILO_SHELL_DRY_RUN");
+    qputenv("VETRILO_SHELL_DRY_RUN", "noviewer");
+    Dialogs::clearShown();
+    notice->openFolder();
+    qputenv("VETRILO_SHELL_DRY_RUN", dryRun);
+    QCOMPARE(Dialogs::shownTexts(), QStringList{savedfiles::noViewerText(QFileInfo(path).absolutePath())});
 }
 
 QTEST_MAIN(TestDailyList)

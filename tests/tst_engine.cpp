@@ -98,7 +98,7 @@ void TestEngine::odbcConnectionText()
 
     QString driver = QStringLiteral("ODBC Driver 18 for SQL Server");
     ConnectionValues values{QStringLiteral("sa"), QStringLiteral("pw"), QStringLiteral("farm"),
-                            QStringLiteral("OstreloPasturaF")};
+                            QStringLiteral("OstreloPasturaF"), QString()};
     QString* const targets[] = {&driver, &values.server, &values.database, &values.userName, &values.password};
     QStringList parts = {u'{' + driver + u'}', values.server, values.database, values.userName,
                          values.password};

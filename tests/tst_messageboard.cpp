@@ -2,6 +2,7 @@
 #include "group/MessageBoardUnit.h"
 #include "platform/Platform.h"
 #include "services/Dialogs.h"
+#include "services/SavedFiles.h"
 #include "services/TextFile.h"
 #include "tests/TestSupport.h"
 
@@ -70,6 +71,7 @@ private slots:
     void saveProposesName_data();
     void saveProposesName();
     void saveWritesCodePageFileAndOpensIt();
+    void saveWithNoViewerSaysSo();
     void saveCancelledWritesNothing();
     void saveFailureReportsAndKeepsRows();
 
@@ -117,20 +119,20 @@ void tst_MessageBoard::splitsLongValues_data()
     QTest::newRow("70 chars, one row") << "k" << chars(70, 'a') << QStringList{"k=" + chars(70, 'a')};
     QTest::newRow("71 chars, one char carried on")
         << "k" << chars(71, 'a') << QStringList{"k=" + chars(70, 'a'), kMore + "=a"};
-    // The first cut ignores blanks; later pieces end at the first blank at position 70 or later.
-    QTest::newRow("200 chars, only blank at 160")
-        << "k" << chars(159, 'a') + u' ' + chars(40, 'b')
-        << QStringList{"k=" + chars(70, 'a'), kMore + "=" + chars(89, 'a') + u' ',
-                       kMore + "=" + chars(40, 'b')};
+    // Rows break after the last blank within 70 characters, so no word is cut in two.
+    QTest::newRow("words kept whole")
+        << "k" << chars(60, 'a') + u' ' + chars(20, 'b') + u' ' + chars(5, 'c')
+        << QStringList{"k=" + chars(60, 'a') + u' ', kMore + "=" + chars(20, 'b') + u' ' + chars(5, 'c')};
+    QTest::newRow("blank exactly at position 70")
+        << "k" << chars(69, 'a') + u' ' + chars(10, 'b')
+        << QStringList{"k=" + chars(69, 'a') + u' ', kMore + "=" + chars(10, 'b')};
+    QTest::newRow("blank at 71 is in the next row")
+        << "k" << chars(70, 'a') + u' ' + chars(10, 'b')
+        << QStringList{"k=" + chars(70, 'a'), kMore + "=" + u' ' + chars(10, 'b')};
+    // Only a word longer than a row is cut, at 70.
     QTest::newRow("150 chars, no blank")
-        << "k" << chars(150, 'a') << QStringList{"k=" + chars(70, 'a'), kMore + "=" + chars(80, 'a')};
-    QTest::newRow("blank early in the rest does not cut it")
-        << "k" << chars(70, 'a') + chars(10, 'b') + u' ' + chars(100, 'c')
-        << QStringList{"k=" + chars(70, 'a'), kMore + "=" + chars(10, 'b') + u' ' + chars(100, 'c')};
-    QTest::newRow("blank exactly at position 70 of the rest")
-        << "k" << chars(70, 'a') + chars(69, 'b') + u' ' + chars(10, 'c')
-        << QStringList{"k=" + chars(70, 'a'), kMore + "=" + chars(69, 'b') + u' ',
-                       kMore + "=" + chars(10, 'c')};
+        << "k" << chars(150, 'a')
+        << QStringList{"k=" + chars(70, 'a'), kMore + "=" + chars(70, 'a'), kMore + "=" + chars(10, 'a')};
     QTest::newRow("empty value, one row") << "k" << QString() << QStringList{"k="};
     QTest::newRow("empty key stays empty") << QString() << "v" << QStringList{"=v"};
 }
@@ -167,7 +169,7 @@ void tst_MessageBoard::countsEveryRowIncludingContinuations()
 {
     m_board->StartRecording(true, kGroupExitTitle);
     QVERIFY(count()->text().isEmpty());
-    m_board->PostThisMessage(QStringLiteral("1"), chars(150, 'a'));
+    m_board->PostThisMessage(QStringLiteral("1"), chars(60, 'a') + u' ' + chars(40, 'a'));
     QCOMPARE(count()->text(), kCountPrefix + "2");
     for (int i = 0; i < 10; ++i)
         m_board->PostThisMessage(QString::number(i), QStringLiteral("x"));
@@ -387,17 +389,21 @@ void tst_MessageBoard::saveProposesName_data()
     QTest::addColumn<QString>("proposed");
 
     const QString underscores = chars(17, '_');
+    // Key and value stay apart: a body number never runs into the level after it.
     QTest::newRow("group exit") << kGroupExitTitle << "1234" << underscores
-                                << kGroupExitTitle + " 1234" + underscores;
+                                << kGroupExitTitle + " 1234 " + underscores;
+    QTest::newRow("body and level apart") << kGroupExitTitle << "720322" << QStringLiteral("به 3")
+                                          << kGroupExitTitle + QStringLiteral(" 720322 به 3");
     QTest::newRow("date loses its slashes") << kGroupExitTitle << "00412"
-                                            << "1399/05/07" << kGroupExitTitle + " 0041213990507";
+                                            << "1399/05/07" << kGroupExitTitle + " 00412 13990507";
     QTest::newRow("only the joining = goes") << "T"
                                              << "a"
                                              << "b=c"
-                                             << "T ab=c";
+                                             << "T a b=c";
+    QTest::newRow("letters a name cannot hold") << "T" << "a:b" << "c?*|d" << "T a b c d";
     QTest::newRow("blanks trimmed") << QString() << "  k"
                                     << "v  "
-                                    << "kv";
+                                    << "k v";
 }
 
 void tst_MessageBoard::saveProposesName()
@@ -437,7 +443,8 @@ void tst_MessageBoard::saveWritesCodePageFileAndOpensIt()
     QTest::mouseClick(save(), Qt::LeftButton);
 
     QByteArray bytes;
-    const QStringList lines{"1234=" + value.left(70), kMore + "=" + value.mid(70),
+    // The title's words end the first row; the long run of x is the second.
+    const QStringList lines{"1234=" + kGroupExitTitle + u' ', kMore + "=" + chars(70, 'x'), kMore + "=" + chars(10, 'x'),
                             QStringLiteral("=1399/05/07")};
     for (const QString& line : lines)
         bytes += textfile::encode(line) + "\r\n";
@@ -445,7 +452,25 @@ void tst_MessageBoard::saveWritesCodePageFileAndOpensIt()
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), bytes);
     QCOMPARE(platform::openedPaths(), QStringList{expected});
-    QCOMPARE(m_board->lines().size(), 3);
+    QCOMPARE(m_board->lines().size(), 4);
+    // The main window's status line is told where the file went.
+    QCOMPARE(savedfiles::lastSaved(), expected);
+}
+
+void tst_MessageBoard::saveWithNoViewerSaysSo()
+{
+    m_board->StartRecording(true, kGroupExitTitle);
+    m_board->PostThisMessage(QStringLiteral("1"), QStringLiteral("a"));
+    m_board->StopRecording();
+    const QString path = m_dir->filePath(QStringLiteral("report"));
+    Dialogs::queueFile(path);
+    const QByteArray dryRun = qgetenv("VETRILO_SHELL_DRY_RUN");
+    qputenv("VETRILO_SHELL_DRY_RUN", "noviewer");
+    m_board->dxButton2Click();
+    qputenv("VETRILO_SHELL_DRY_RUN", dryRun);
+
+    QVERIFY(QFile::exists(path + QStringLiteral(".Txt")));
+    QCOMPARE(Dialogs::shownTexts().last(), savedfiles::noViewerText(path + QStringLiteral(".Txt")));
 }
 
 void tst_MessageBoard::saveCancelledWritesNothing()

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
@@ -255,9 +256,20 @@ void TestSuggestion::openingTurnsGroupModeOff()
         QCOMPARE(grid()->model()->rowCount(), 0);
         QCOMPARE(grid()->model()->columnCount(), 21);
         QCOMPARE(grid()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("بدن"));
-        QCOMPARE(grid()->model()->headerData(18, Qt::Horizontal).toString(), QStringLiteral("فاصله تلقيح آخر\r\n"));
-        QCOMPARE(grid()->model()->headerData(20, Qt::Horizontal).toString(), QStringLiteral("OpenDays"));
-        QCOMPARE(grid()->columnWidth(7), 60);
+        // Every title Persian and whole: no Latin name, no line break of its own, each word and
+        // each date within its column.
+        const QFontMetrics titles = grid()->horizontalHeader()->fontMetrics();
+        const int date = grid()->fontMetrics().horizontalAdvance(QStringLiteral("1405/08/12"));
+        for (int column = 0; column < grid()->model()->columnCount(); ++column) {
+            const QString title = grid()->model()->headerData(column, Qt::Horizontal).toString();
+            QVERIFY2(!title.contains(QRegularExpression(QStringLiteral("[A-Za-z\\r\\n]"))), qPrintable(title));
+            QCOMPARE(title, title.trimmed());
+            for (const QString& word : title.split(u' '))
+                QVERIFY2(titles.horizontalAdvance(word) < grid()->columnWidth(column), qPrintable(title));
+            if (SuggestionColumns::columns().at(column).field.contains(QStringLiteral("Date")))
+                QVERIFY2(date < grid()->columnWidth(column) - 4, qPrintable(title));
+        }
+        QVERIFY(int(grid()->horizontalHeader()->defaultAlignment()) & Qt::TextWordWrap);
         QCOMPARE(bar()->caption(TSugestionForm::RunSuggestion), QStringLiteral("ليست پيشنهادي"));
         QCOMPARE(bar()->caption(TSugestionForm::EnterChosen), kNoItem);
         QVERIFY(!bar()->isItemEnabled(TSugestionForm::EnterChosen));
@@ -388,17 +400,31 @@ void TestSuggestion::suggestionFailures()
 }
 
 // The demo installation's suggestion: the herd's present, non-pregnant females past 40 days in
-// milk, with every column of the grid.
+// milk that stand in no protocol (choosing one that does would only be refused), with every
+// column of the grid.
 void TestSuggestion::demoSuggestion()
 {
     QFile demo(QStringLiteral(VETRILO_SQL_DIR) + QStringLiteral("/demo/PRep/Sug.CPro"));
     QVERIFY(demo.open(QIODevice::ReadOnly));
     writeSuggestion(QString::fromUtf8(demo.readAll()).trimmed());
-    const int expected = m_run.value(QStringLiteral("SELECT COUNT(*) FROM Main m JOIN CowStatus s ON s.Serial = m.Serial "
-                                                    "WHERE m.Existcode < 2 AND m.Sex LIKE '%%1%' AND "
-                                                    "s.LastBriding <> '%2' AND s.DisZ > 40")
-                                         .arg(kFemale, kPregnant))
-                             .toInt();
+    const QString suggested = QStringLiteral("FROM Main m JOIN CowStatus s ON s.Serial = m.Serial "
+                                             "WHERE m.Existcode < 2 AND m.Sex LIKE '%%1%' AND "
+                                             "s.LastBriding <> '%2' AND s.DisZ > 40")
+                                  .arg(kFemale, kPregnant);
+    // Cows of that kind in a protocol, one of them with an earlier enrolment closed; another with
+    // only a closed one stays suggested.
+    QSqlQuery enrol(m_run.db());
+    QVERIFY(enrol.exec(QStringLiteral("INSERT INTO P_Work (ProName, Serial, PCurLevel, PInDate, POutDate) "
+                                      "SELECT 'x', m.Serial, 1, '1405/09/01', '' ") + suggested +
+                       QStringLiteral(" ORDER BY m.Serial LIMIT 2")));
+    QVERIFY(enrol.exec(QStringLiteral("INSERT INTO P_Work (ProName, Serial, PCurLevel, PInDate, POutDate) "
+                                      "SELECT 'x', m.Serial, 1, '1405/08/01', '1405/08/20' ") + suggested +
+                       QStringLiteral(" ORDER BY m.Serial LIMIT 3")));
+    const QString open = QStringLiteral(" AND m.Serial IN (SELECT Serial FROM P_Work WHERE POutDate IS NULL OR "
+                                        "trim(POutDate) = '')");
+    const int expected = m_run.value(QStringLiteral("SELECT COUNT(*) ") + suggested).toInt() -
+                         m_run.value(QStringLiteral("SELECT COUNT(*) ") + suggested + open).toInt();
+    QVERIFY(m_run.value(QStringLiteral("SELECT COUNT(*) ") + suggested + open).toInt() >= 2);
     QVERIFY(expected > 0);
     openWindow([&] {
         bar()->click(TSugestionForm::RunSuggestion);
@@ -416,6 +442,11 @@ void TestSuggestion::demoSuggestion()
             QVERIFY(cow.value(QStringLiteral("LastBriding")).toString() != kPregnant);
             QVERIFY(cow.value(QStringLiteral("DisZ")).toInt() > 40);
             QVERIFY(cow.value(QStringLiteral("Existcode")).toInt() < 2);
+            QCOMPARE(m_run.value(QStringLiteral("SELECT COUNT(*) FROM P_Work WHERE Serial = '%1' AND "
+                                                "(POutDate IS NULL OR trim(POutDate) = '')")
+                                     .arg(cow.value(QStringLiteral("Serial")).toString()))
+                         .toInt(),
+                     0);
         }
     });
     QVERIFY(Dialogs::shown().isEmpty());

@@ -5,11 +5,17 @@
 #include "data/WorkListModel.h"
 #include "services/BoxStack.h"
 #include "services/Dialogs.h"
+#include "services/InfoSettings.h"
+#include "services/SavedFiles.h"
 #include "services/SideBar.h"
 #include "services/ToolsUnit.h"
 #include "worklist/DueChart.h"
-#include "worklist/MainUnit.h"
+#include "worklist/FilterLine.h"
+#include "worklist/ListWindow.h"
+#include "worklist/LongWork.h"
+#include "worklist/PrintColumns.h"
 #include "worklist/WorkListColumns.h"
+#include "worklist/Worksheet.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -22,7 +28,6 @@
 #include <QShortcut>
 #include <QTabBar>
 #include <QTableView>
-#include <QTextDocument>
 #include <QTimer>
 
 namespace {
@@ -39,6 +44,10 @@ const QKeySequence kPrintKeys(Qt::CTRL | Qt::Key_P);
 const QKeySequence kPdfKeys(Qt::CTRL | Qt::SHIFT | Qt::Key_P);
 const QKeySequence kCsvKeys(Qt::CTRL | Qt::Key_E);
 const QKeySequence kChartKeys(Qt::CTRL | Qt::Key_G);
+const QKeySequence kWorksheetKeys(Qt::CTRL | Qt::Key_W);
+
+const DailyList::FileKind kPdf{QStringLiteral(".pdf"), QStringLiteral("PDF (*.pdf)")};
+const DailyList::FileKind kCsv{QStringLiteral(".csv"), QStringLiteral("CSV (*.csv)")};
 
 QString countCaption(Mark mark, int count)
 {
@@ -95,9 +104,10 @@ void DueMarkHeader::paintSection(QPainter* painter, const QRect& rect, int logic
 
 // ---------------------------------------------------------------- the daily list
 
-DailyList::DailyList(TMainForm* form) : QObject(form), m_form(form)
+DailyList::DailyList(ListWindow& window) : QObject(window.listWidget()), m_window(window)
 {
-    QTableView* grid = form->CRDBGrid1();
+    QWidget* form = window.listWidget();
+    QTableView* grid = window.listGrid();
     auto* header = new DueMarkHeader(grid);
     header->setMinimumSectionSize(grid->verticalHeader()->minimumSectionSize());
     header->setDefaultSectionSize(grid->verticalHeader()->defaultSectionSize());
@@ -108,15 +118,22 @@ DailyList::DailyList(TMainForm* form) : QObject(form), m_form(form)
     connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, &DailyList::sortByColumn);
     buildSideBar();
 
+    m_filterLine = new FilterLine(form);
+    window.placeAboveGrid(m_filterLine);
+    connect(m_filterLine, &FilterLine::clearClicked, this, [this] {
+        m_ownFilter.clear();
+        m_window.showWholeList();
+    });
+
     // The same entries on the grid's context menu and on keys of their own.
+    SideBar* bar = window.listSideBar();
     const QList<std::pair<QString, QKeySequence>> entries = {
-        {form->dxWinXPBar1()->caption(m_printItem), kPrintKeys},
-        {form->dxWinXPBar1()->caption(m_pdfItem), kPdfKeys},
-        {form->dxWinXPBar1()->caption(m_csvItem), kCsvKeys},
-        {form->dxWinXPBar1()->caption(m_chartItem), kChartKeys},
+        {bar->caption(m_printItem), kPrintKeys},         {bar->caption(m_pdfItem), kPdfKeys},
+        {bar->caption(m_csvItem), kCsvKeys},             {bar->caption(m_chartItem), kChartKeys},
+        {bar->caption(m_worksheetItem), kWorksheetKeys},
     };
     const std::function<void()> runs[] = {[this] { printPreview(); }, [this] { savePdf(); }, [this] { saveCsv(); },
-                                          [this] { openChart(); }};
+                                          [this] { openChart(); }, [this] { openWorksheet(); }};
     auto* menu = new QMenu(grid);
     menu->setObjectName(QStringLiteral("GridMenu"));
     for (int i = 0; i < entries.size(); ++i) {
@@ -133,7 +150,7 @@ DailyList::DailyList(TMainForm* form) : QObject(form), m_form(form)
 
 void DailyList::buildSideBar()
 {
-    SideBar* bar = m_form->dxWinXPBar1();
+    SideBar* bar = m_window.listSideBar();
     for (const Mark mark : duemarks::kCounted) {
         m_countItems.append(bar->addItem(countCaption(mark, -1)));
         m_counts.append(-1);
@@ -142,6 +159,7 @@ void DailyList::buildSideBar()
     m_pdfItem = bar->addItem(QStringLiteral("ذخيره PDF"));
     m_csvItem = bar->addItem(QStringLiteral("ذخيره CSV"));
     m_chartItem = bar->addItem(QStringLiteral("نمودار روزهاي آينده"));
+    m_worksheetItem = bar->addItem(QStringLiteral("برگه كار روزانه"));
     connect(bar, &SideBar::itemClicked, this, [this](int item) {
         for (int i = 0; i < m_countItems.size(); ++i)
             if (item == m_countItems.at(i))
@@ -154,6 +172,8 @@ void DailyList::buildSideBar()
             saveCsv();
         else if (item == m_chartItem)
             openChart();
+        else if (item == m_worksheetItem)
+            openWorksheet();
     });
 
     m_legend = new QLabel(legendText(), bar->parentWidget());
@@ -173,7 +193,9 @@ void DailyList::bind(WorkListModel* list, WorkListGridModel* grid)
     connect(list, &QAbstractItemModel::modelReset, this, [this] {
         m_grid->setDueDays(days());
         scheduleCount();
+        showFilterLine();
     });
+    showFilterLine();
     // Rows read again in place during a group run are counted with the run's closing reading: a
     // count of the whole list after every batch would cost the run more than its writes.
     scheduleCount();
@@ -242,20 +264,46 @@ void DailyList::countNow()
 
 void DailyList::showCounts()
 {
-    SideBar* bar = m_form->dxWinXPBar1();
+    SideBar* bar = m_window.listSideBar();
     for (int i = 0; i < m_countItems.size(); ++i)
         bar->setCaption(m_countItems.at(i), countCaption(duemarks::kCounted[i], m_counts.at(i)));
 }
 
-void DailyList::showAmongShown(const QString& condition, const QString& name)
+bool DailyList::ownFilterShown() const
+{
+    return m_list && !m_ownFilter.isEmpty() && m_list->filtered() && m_list->filterText() == m_ownFilter;
+}
+
+void DailyList::showAmongShown(const QString& condition, const QString& word)
 {
     if (!m_list || condition.isEmpty())
         return;
-    const QString shown = m_list->filtered() ? m_list->filterText() : QString();
-    const QString text = shown.isEmpty() ? condition : u'(' + shown + QStringLiteral("\n) And ") + condition;
+    // A count or a bar chosen before gives way: the new one goes on what the strips or the saved
+    // filter show, never on top of the earlier choice (which would leave no row).
+    if (!ownFilterShown()) {
+        m_baseFilter = m_list->filtered() ? m_list->filterText() : QString();
+        m_baseWords = m_window.filterWords();
+    }
+    const QString text =
+        m_baseFilter.isEmpty() ? condition : u'(' + m_baseFilter + QStringLiteral("\n) And ") + condition;
     m_ownFilter = text;
-    m_ownFilterName = name;
-    m_form->showCondition(text);
+    m_ownWord = word;
+    if (!m_window.showCondition(text))
+        m_ownFilter.clear();
+    showFilterLine();
+}
+
+QStringList DailyList::filterWords() const
+{
+    if (ownFilterShown())
+        return m_baseWords + QStringList{m_ownWord};
+    return m_window.filterWords();
+}
+
+void DailyList::showFilterLine()
+{
+    if (m_filterLine)
+        m_filterLine->setWords(filterWords());
 }
 
 void DailyList::showMarked(Mark mark)
@@ -274,7 +322,7 @@ void DailyList::sortByColumn(int gridColumn)
     const bool again = m_list->sortColumn().compare(field, Qt::CaseInsensitive) == 0;
     const Qt::SortOrder order =
         again && m_list->sortOrder() == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
-    QHeaderView* header = m_form->CRDBGrid1()->horizontalHeader();
+    QHeaderView* header = m_window.listGrid()->horizontalHeader();
     if (!m_list->setSort(field, order)) {
         TTools::instance()->ShowExceptMsg(QStringLiteral("خطا در اجراي دستور"), m_list->lastError().text());
         header->setSortIndicatorShown(false);
@@ -291,7 +339,7 @@ QList<listexport::Column> DailyList::visibleColumns() const
     QList<listexport::Column> visible;
     const QList<worklist::Column>& columns = worklist::columns();
     for (int i = 0; i < columns.size(); ++i)
-        if (!m_form->CRDBGrid1()->isColumnHidden(i))
+        if (!m_window.listGrid()->isColumnHidden(i))
             visible.append({columns.at(i).field, columns.at(i).caption, columns.at(i).width});
     return visible;
 }
@@ -299,13 +347,9 @@ QList<listexport::Column> DailyList::visibleColumns() const
 listexport::Heading DailyList::heading() const
 {
     listexport::Heading heading;
-    heading.farm = TDm::instance() ? listexport::farmName(TDm::instance()->OstreloPasturaCon()) : QString();
-    auto chosen = [](QTabBar* tabs) { return tabs->tabText(tabs->currentIndex()); };
-    heading.protocol = chosen(m_form->PrNamesTab());
-    heading.level = chosen(m_form->LevelTab());
-    heading.filter = chosen(m_form->ProgTab());
-    if (m_list && m_list->filtered() && m_list->filterText() == m_ownFilter)
-        heading.filter = m_ownFilterName;
+    heading.farm = farmName();
+    const QStringList words = filterWords();
+    heading.filter = words.isEmpty() ? QStringLiteral("همه") : words.join(QStringLiteral(" ، "));
     heading.today = TTools::instance()->FarsiToday();
     if (m_list && !m_list->sortColumn().isEmpty()) {
         for (const worklist::Column& column : worklist::columns())
@@ -317,22 +361,53 @@ listexport::Heading DailyList::heading() const
     return heading;
 }
 
+QString DailyList::farmName() const
+{
+    const TDm* dm = TDm::instance();
+    if (!dm)
+        return QString();
+    if (!dm->customerName().isEmpty())
+        return dm->customerName();
+    const QString setting = TTools::instance()->ReadInformation(QString(), QStringLiteral("FarmName")).trimmed();
+    if (!setting.isEmpty() && setting != infosettings::noAnswer())
+        return setting;
+    return listexport::farmName(dm->OstreloPasturaCon());
+}
+
 void DailyList::reportWriteError(const QString& path, const QString& error)
 {
     TTools::instance()->ShowWriteError(QDir::toNativeSeparators(path), error);
 }
 
-QString DailyList::askFileName(const QString& caption, const QString& suffix, const QString& filter)
+QString DailyList::askFileName(const QString& caption, const QString& name, QString day, const FileKind& kind)
 {
-    const QString proposed = QDir(m_form->programFolder()).filePath(
-        QStringLiteral("WorkList-") + TTools::instance()->FarsiToday().replace(u'/', u'-') + suffix);
-    QString path = Dialogs::saveFileName(m_form, caption, proposed, filter);
-    if (!path.isEmpty() && !path.endsWith(suffix, Qt::CaseInsensitive))
-        path += suffix;
+    const QString proposed =
+        QDir(m_window.listFolder()).filePath(name + u'-' + day.replace(u'/', u'-') + kind.suffix);
+    QString path = Dialogs::saveFileName(m_window.listWidget(), caption, proposed, kind.filter);
+    if (!path.isEmpty() && !path.endsWith(kind.suffix, Qt::CaseInsensitive))
+        path += kind.suffix;
     return path;
 }
 
-std::unique_ptr<QTextDocument> DailyList::printedList()
+QList<listexport::Column> DailyList::printedColumns()
+{
+    const QList<listexport::Column> visible = visibleColumns();
+    QList<worklist::Column> offered;
+    for (const listexport::Column& column : visible)
+        offered.append({column.field, column.caption, column.width});
+    PrintColumnsDialog dialog(offered, printcolumns::remembered(), m_window.listWidget());
+    if (boxstack::exec(dialog) != QDialog::Accepted)
+        return {};
+    const QStringList chosen = dialog.chosen();
+    printcolumns::remember(chosen);
+    QList<listexport::Column> columns;
+    for (const listexport::Column& column : visible)
+        if (chosen.contains(column.field, Qt::CaseInsensitive))
+            columns.append(column);
+    return columns;
+}
+
+std::unique_ptr<printsheet::Printout> DailyList::printedList(const QString& caption)
 {
     if (!m_list)
         return nullptr;
@@ -342,53 +417,130 @@ std::unique_ptr<QTextDocument> DailyList::printedList()
         TTools::instance()->AskYesNo(
             QStringLiteral("ليست %1 رديف دارد و آماده كردن آن طول مي كشد. ادامه مي دهيد؟").arg(rows)) != Dialogs::Yes)
         return nullptr;
+    const QList<listexport::Column> columns = printedColumns();
+    if (columns.isEmpty())
+        return nullptr;
+    LongWork work(m_window.listWidget(), caption, rows);
+    printsheet::Sheet sheet;
     QString error;
-    auto doc = listexport::document(*m_list, visibleColumns(), heading(), days(), &error);
-    if (!doc)
-        TTools::instance()->ShowExceptMsg(QStringLiteral("خطا در اجراي دستور"), error);
-    return doc;
+    if (!listexport::sheet(*m_list, columns, heading(), days(), &sheet, &error,
+                           [&](int done) { return work.step(done, rows); })) {
+        if (!error.isEmpty())
+            TTools::instance()->ShowExceptMsg(QStringLiteral("خطا در اجراي دستور"), error);
+        return nullptr;
+    }
+    auto printout = std::make_unique<printsheet::Printout>(std::move(sheet));
+    if (!printout->layOut([&](int done, int total) { return work.step(done, total); }))
+        return nullptr;
+    return printout;
+}
+
+void DailyList::preview(printsheet::Printout& printout, const QString& caption)
+{
+    printsheet::preview(m_window.listWidget(), printout, [&](QWidget* preview) {
+        const auto work = std::make_shared<LongWork>(preview, caption, printout.rowCount());
+        return printsheet::Progress([work](int done, int total) { return work->step(done, total); });
+    });
+}
+
+bool DailyList::writePdf(printsheet::Printout& printout, const QString& path, const QString& caption)
+{
+    LongWork work(m_window.listWidget(), caption, printout.rowCount());
+    QString error;
+    return told(printsheet::writePdf(printout, path, [&](int done, int total) { return work.step(done, total); },
+                                     &error),
+                path, error);
+}
+
+bool DailyList::told(bool written, const QString& path, const QString& error)
+{
+    if (written) {
+        savedfiles::saved(path);
+        return true;
+    }
+    // A cancel leaves no file and needs no word.
+    if (!error.isEmpty())
+        reportWriteError(path, error);
+    return false;
 }
 
 void DailyList::printPreview()
 {
-    const auto doc = printedList();
-    if (doc)
-        listexport::showPreview(m_form, doc.get());
+    const QString caption = m_window.listSideBar()->caption(m_printItem);
+    if (const auto printout = printedList(caption))
+        preview(*printout, caption);
 }
 
 bool DailyList::savePdf()
 {
     if (!m_list)
         return false;
-    const QString path = askFileName(m_form->dxWinXPBar1()->caption(m_pdfItem), QStringLiteral(".pdf"),
-                                     QStringLiteral("PDF (*.pdf)"));
+    const QString caption = m_window.listSideBar()->caption(m_pdfItem);
+    const QString path = askFileName(caption, QStringLiteral("WorkList"), days().today, kPdf);
     if (path.isEmpty())
         return false;
-    const auto doc = printedList();
-    if (!doc)
-        return false;
-    QString error;
-    if (!listexport::writePdf(doc.get(), path, &error)) {
-        reportWriteError(path, error);
-        return false;
-    }
-    return true;
+    const auto printout = printedList(caption);
+    return printout && writePdf(*printout, path, caption);
 }
 
 bool DailyList::saveCsv()
 {
     if (!m_list)
         return false;
-    const QString path = askFileName(m_form->dxWinXPBar1()->caption(m_csvItem), QStringLiteral(".csv"),
-                                     QStringLiteral("CSV (*.csv)"));
+    const QString caption = m_window.listSideBar()->caption(m_csvItem);
+    const QString path = askFileName(caption, QStringLiteral("WorkList"), days().today, kCsv);
     if (path.isEmpty())
         return false;
+    const int rows = m_list->totalCount();
+    LongWork work(m_window.listWidget(), caption, rows);
     QString error;
-    if (!listexport::writeCsv(*m_list, visibleColumns(), path, &error)) {
-        reportWriteError(path, error);
-        return false;
+    return told(listexport::writeCsv(*m_list, visibleColumns(), path, &error,
+                                     [&](int done) { return work.step(done, rows); }),
+                path, error);
+}
+
+void DailyList::openWorksheet()
+{
+    WorksheetDialog dialog(days().today, m_window.listWidget());
+    if (boxstack::exec(dialog) != QDialog::Accepted)
+        return;
+    if (dialog.choice() == WorksheetDialog::Pdf) {
+        saveWorksheetPdf(dialog.day());
+        return;
     }
-    return true;
+    printsheet::Sheet sheet;
+    if (!readWorksheet(dialog.day(), &sheet))
+        return;
+    const QString caption = m_window.listSideBar()->caption(m_worksheetItem);
+    printsheet::Printout printout(std::move(sheet));
+    LongWork work(m_window.listWidget(), caption, printout.rowCount());
+    if (printout.layOut([&](int done, int total) { return work.step(done, total); }))
+        preview(printout, caption);
+}
+
+bool DailyList::readWorksheet(const QString& day, printsheet::Sheet* sheet)
+{
+    const TDm* dm = TDm::instance();
+    if (!dm)
+        return false;
+    QString error;
+    if (worksheet::sheet(dm->OstreloPasturaCon(), day, TTools::instance()->textLiterals(), farmName(), sheet, &error))
+        return true;
+    TTools::instance()->ShowExceptMsg(QStringLiteral("خطا در اجراي دستور"), error);
+    return false;
+}
+
+bool DailyList::saveWorksheetPdf(const QString& day)
+{
+    const QString caption = m_window.listSideBar()->caption(m_worksheetItem);
+    const QString path = askFileName(caption, QStringLiteral("WorkSheet"), day, kPdf);
+    if (path.isEmpty())
+        return false;
+    printsheet::Sheet sheet;
+    if (!readWorksheet(day, &sheet))
+        return false;
+    printsheet::Printout printout(std::move(sheet));
+    return writePdf(printout, path, caption);
 }
 
 void DailyList::openChart()
@@ -404,7 +556,7 @@ void DailyList::openChart()
         return;
     }
     const listexport::Heading shown = heading();
-    DueChartDialog chart(bars, shown.farm + QStringLiteral(" - ") + shown.today, m_form);
+    DueChartDialog chart(bars, shown.farm + QStringLiteral(" - ") + shown.today, m_window.listWidget());
     if (boxstack::exec(chart) != QDialog::Accepted || chart.chosen() < 0 || chart.chosen() >= bars.size())
         return;
     const duechart::Bar& bar = bars.at(chart.chosen());

@@ -16,6 +16,24 @@
 
 namespace duechart {
 
+Axis axisFor(int highest)
+{
+    // At most about six steps; the bar's number above it needs a little room.
+    const int wanted = std::max(highest + std::max(1, highest / 10), 4);
+    int step = 1;
+    for (int power = 1; step * 6 < wanted; power *= 10) {
+        for (const int factor : {1, 2, 5}) {
+            step = factor * power;
+            if (step * 6 >= wanted)
+                break;
+        }
+    }
+    Axis axis;
+    axis.step = step;
+    axis.top = (wanted + step - 1) / step * step;
+    return axis;
+}
+
 bool load(const WorkListModel& list, const duemarks::Days& days, sqltext::TextLiterals literals,
           QList<Bar>* bars, QString* error)
 {
@@ -94,8 +112,14 @@ DueChartDialog::DueChartDialog(const QList<duechart::Bar>& bars, const QString& 
     chart->addAxis(axisX, Qt::AlignBottom);
     series->attachAxis(axisX);
     auto* axisY = new QValueAxis;
+    m_axis = axisY;
     axisY->setLabelFormat(QStringLiteral("%d"));
-    axisY->setRange(0, std::max(4, highest + highest / 8 + 1));
+    // Whole steps: a tick on a fraction would be printed rounded, away from the bars it measures.
+    const duechart::Axis axis = duechart::axisFor(highest);
+    axisY->setRange(0, axis.top);
+    axisY->setTickType(QValueAxis::TicksFixed);
+    axisY->setTickCount(axis.ticks());
+    axisY->setMinorTickCount(0);
     chart->addAxis(axisY, Qt::AlignLeft);
     series->attachAxis(axisY);
 

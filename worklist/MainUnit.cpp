@@ -9,6 +9,7 @@
 #include "services/Dialogs.h"
 #include "services/LogBoard.h"
 #include "services/Paths.h"
+#include "services/SavedFiles.h"
 #include "services/SideBar.h"
 #include "services/SqlText.h"
 #include "services/TextFile.h"
@@ -17,6 +18,7 @@
 #include "worklist/ChosenRows.h"
 #include "worklist/DailyList.h"
 #include "worklist/FilterFiles.h"
+#include "worklist/SaveNotice.h"
 #include "worklist/TabFilter.h"
 #include "worklist/UserTabBar.h"
 #include "worklist/WorkListColumns.h"
@@ -37,6 +39,7 @@
 #include <QSqlQueryModel>
 #include <QShortcut>
 #include <QSqlRecord>
+#include <QStatusBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -84,7 +87,10 @@ TMainForm::TMainForm(QWidget* parent)
     setLayoutDirection(Qt::RightToLeft);
     setFont(windowFont());
     buildWindow();
-    m_daily = new DailyList(this);
+    m_daily = new DailyList(*this);
+    m_saveNotice = new SaveNotice(this);
+    statusBar()->addWidget(m_saveNotice, 1);
+    savedfiles::setNotice([this](const QString& path) { m_saveNotice->tell(path); });
     // The window sees every key before the control that has the focus.
     qApp->installEventFilter(this);
     // Changes made elsewhere (the barn's phones, another program) show when the program is
@@ -116,6 +122,7 @@ void TMainForm::rereadRows()
 TMainForm::~TMainForm()
 {
     qApp->removeEventFilter(this);
+    savedfiles::setNotice(nullptr);
     if (g_instance == this)
         g_instance = nullptr;
 }
@@ -156,6 +163,7 @@ void TMainForm::buildWindow()
     outer->addWidget(buildSidePanel());
 
     auto* middle = new QVBoxLayout;
+    m_middle = middle;
     middle->setContentsMargins(2, 2, 2, 2);
     middle->setSpacing(2);
 
@@ -226,6 +234,13 @@ void TMainForm::buildWindow()
     connect(m_levels, &UserTabBar::userSelected, this, [this] { PrNamesTabChange(); });
     connect(m_filters, &UserTabBar::userSelected, this, [this] { ProgTabChange(); });
     connect(m_filters, &UserTabBar::mouseReleased, this, &TMainForm::ProgTabMouseUp);
+    // "all" clicked when it is already chosen still shows the whole list: a count or a chart's
+    // bar may have narrowed it with the strips on "all".
+    for (UserTabBar* strip : {m_protocols, m_levels, m_filters})
+        connect(strip, &UserTabBar::currentClicked, this, [this](int index) {
+            if (index == kAllTab)
+                showWholeList();
+        });
     connect(m_grid, &QTableView::doubleClicked, this, [this] { CRDBGrid1DblClick(); });
 }
 
@@ -427,6 +442,8 @@ bool TMainForm::applyWorkListFilter(const QString& text)
 void TMainForm::showFilterInForce()
 {
     selectTab(m_filters, m_filterInForce);
+    if (m_daily)
+        m_daily->showFilterLine();
 }
 
 void TMainForm::focusBodyBox()
@@ -521,6 +538,8 @@ void TMainForm::FilterIt()
     applyWorkListFilter(filter);
     m_sideBar->setItemEnabled(EnterCow, protocolChosen);
     RefreshIt();
+    if (m_daily)
+        m_daily->showFilterLine();
 }
 
 void TMainForm::PrNamesTabChange()
@@ -638,6 +657,8 @@ void TMainForm::ProgTabChange()
         RefreshIt();
         if (model)
             model->setFiltered(false);
+        if (m_daily)
+            m_daily->showFilterLine();
         return;
     }
     if (tab == kNewTab) {
@@ -689,6 +710,31 @@ bool TMainForm::showCondition(const QString& text)
     const bool shown = applyWorkListFilter(text);
     showFilterInForce();
     return shown;
+}
+
+void TMainForm::showWholeList()
+{
+    selectTab(m_protocols, kAllTab);
+    selectTab(m_levels, kAllTab);
+    FilterIt();
+}
+
+void TMainForm::placeAboveGrid(QWidget* line)
+{
+    // Under the protocol strip, right above the grid.
+    m_middle->insertWidget(1, line);
+}
+
+QStringList TMainForm::filterWords() const
+{
+    QStringList words;
+    if (m_filterInForce > kNewTab)
+        words.append(m_filters->tabText(m_filterInForce));
+    if (m_protocols->currentIndex() > kAllTab)
+        words.append(QStringLiteral("پروتكل ") + m_protocols->tabText(m_protocols->currentIndex()));
+    if (m_levels->currentIndex() > kAllTab)
+        words.append(QStringLiteral("مرحله ") + m_levels->tabText(m_levels->currentIndex()));
+    return words;
 }
 
 void TMainForm::ProgTabMouseUp(Qt::MouseButton, Qt::KeyboardModifiers modifiers, int releasedOver)

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "worklist/ListWindow.h"
+
 #include <QHash>
 #include <QMainWindow>
 #include <functional>
 
 class DailyList;
+class QVBoxLayout;
+class SaveNotice;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -27,7 +31,7 @@ class WorkListModel;
 //
 // The tab strips run their change handlers only for the user's choices; selecting a tab from
 // code (selectTab, the handlers themselves) never runs them.
-class TMainForm final : public QMainWindow
+class TMainForm final : public QMainWindow, public ListWindow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TMainForm)
@@ -75,7 +79,20 @@ public:
     void setItemAction(int item, std::function<void()> action);
     // Shows the rows of a condition as a saved filter is shown: "all" on the protocol and level
     // strips, their column visibility kept; false when the engine refused the condition.
-    bool showCondition(const QString& text);
+    bool showCondition(const QString& text) override;
+    // Every strip on "all" and the whole list: what "all" does wherever it is clicked, also when
+    // it was already chosen.
+    void showWholeList() override;
+    // The line on the status bar that says where the last file was saved.
+    SaveNotice* saveNotice() const { return m_saveNotice; }
+
+    // ListWindow
+    QWidget* listWidget() override { return this; }
+    QTableView* listGrid() const override { return m_grid; }
+    SideBar* listSideBar() const override { return m_sideBar; }
+    QString listFolder() const override { return m_folder; }
+    void placeAboveGrid(QWidget* line) override;
+    QStringList filterWords() const override;
     // The marks, counts, printing, files, chart and sorting of the work list.
     DailyList* dailyList() const { return m_daily; }
     void setGroupModeAction(std::function<void()> action);
@@ -146,4 +163,6 @@ private:
     QHash<int, std::function<void()>> m_itemActions;
     std::function<void()> m_groupModeAction;
     DailyList* m_daily = nullptr;
+    QVBoxLayout* m_middle = nullptr;
+    SaveNotice* m_saveNotice = nullptr;
 };

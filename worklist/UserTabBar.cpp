@@ -17,13 +17,21 @@ template <typename Handler> void UserTabBar::asUser(Handler handler)
 
 void UserTabBar::mousePressEvent(QMouseEvent* event)
 {
+    const int tab = tabAt(event->position().toPoint());
+    m_pressedCurrent = event->button() == Qt::LeftButton && tab >= 0 && tab == currentIndex() ? tab : -1;
     asUser([&] { QTabBar::mousePressEvent(event); });
 }
 
 void UserTabBar::mouseReleaseEvent(QMouseEvent* event)
 {
     asUser([&] { QTabBar::mouseReleaseEvent(event); });
-    emit mouseReleased(event->button(), event->modifiers(), tabAt(event->position().toPoint()));
+    const int tab = tabAt(event->position().toPoint());
+    const bool again = m_pressedCurrent >= 0 && tab == m_pressedCurrent && currentIndex() == tab &&
+                       event->button() == Qt::LeftButton && !(event->modifiers() & Qt::ControlModifier);
+    m_pressedCurrent = -1;
+    emit mouseReleased(event->button(), event->modifiers(), tab);
+    if (again)
+        emit currentClicked(tab);
 }
 
 void UserTabBar::keyPressEvent(QKeyEvent* event)

@@ -16,6 +16,9 @@ signals:
     void userSelected(int index);
     // A mouse button was released over the strip, over the given tab (-1 between tabs).
     void mouseReleased(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int tab);
+    // A plain click on the tab that was already current (which changes nothing, so no
+    // userSelected follows).
+    void currentClicked(int index);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -27,4 +30,6 @@ protected:
 
 private:
     template <typename Handler> void asUser(Handler handler);
+
+    int m_pressedCurrent = -1; // the current tab a left button went down on, or -1
 };

@@ -16,6 +16,7 @@ PACKAGES=(
     qt6-websockets-dev    # the HTTP server's CMake package asks for it (Debian does not pull it in)
     libsodium-dev         # the barn's PINs are kept as Argon2id hashes
     pkg-config            # finds libsodium for the build
+    xvfb x11-utils xdotool # a test starts the staged program on a bare X server and reads its stacking
 )
 # The barn's browser and load tests (scripts/test): Debian's chromium driven by npm
 # puppeteer-core, which is installed under the build folder with no browser download; Node.js

@@ -106,3 +106,7 @@ UPDATE P_Work SET
         - (SELECT c.PDays FROM P_ProtocolDesign c WHERE c.ProName = P_Work.ProName AND c.PLevel = P_Work.PCurLevel)), ''),
     DisIn = solar_days_between(PInDate, CASE WHEN POutDate IS NULL OR trim(POutDate) = '' THEN solar_today() ELSE POutDate END)
 GO
+
+-- The farm's name, as the printed lists and the worksheet head themselves with it.
+INSERT INTO Info (GroupSec, KeyName, KeyValue, Discription) VALUES ('DEFAULT', 'FarmName', 'دامداري نمونه', 'نام دامداري')
+GO
