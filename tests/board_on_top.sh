@@ -12,6 +12,8 @@ trap 'rm -rf "$dir"' EXIT
 cp "$program" "$dir/Vetrilo"
 "$stage" --folder "$dir" --sql "$sql" --cows 200 >/dev/null
 export dir
+# A real X server: whatever platform the test runner set for the widget tests does not apply.
+export QT_QPA_PLATFORM=xcb
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     set -u
     "$dir/Vetrilo" 2>"$dir/err.txt" &
