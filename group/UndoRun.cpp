@@ -4,6 +4,7 @@
 #include "cowops/CowDialog.h"
 #include "data/DataUnit.h"
 #include "data/Enrolments.h"
+#include "group/GroupRun.h"
 #include "group/MessageBoardUnit.h"
 #include "services/BoxStack.h"
 #include "services/Dialogs.h"
@@ -20,6 +21,7 @@ namespace {
 
 const QString kError = QStringLiteral("خطا");
 const QString kUndone = QStringLiteral("برگشت داده شد");
+const QString kStopped = QStringLiteral("توقف");
 const QString kNoRun = QStringLiteral("عملياتي براي برگشت ثبت نشده است");
 
 
@@ -78,8 +80,17 @@ void UndoRun::undo(const workhistory::Run& run)
     }
     m_running = true;
     m_board.StartRecording(true, title(run));
+    const int total = int(changes.size());
+    m_board.startProgress(total);
+    int done = 0;
+    bool stopped = false;
     unit->beginRun();
     for (qsizetype first = 0; first < changes.size(); first += kBatch) {
+        // The board's stop ends the undo between batches: what is taken back stays so.
+        if (m_board.stopRequested()) {
+            stopped = true;
+            break;
+        }
         const QList<workhistory::RunChange> slice = changes.mid(first, kBatch);
         const QList<Enrolments::Result> results = unit->undoEach(run.runId, slice);
         // The board serves events only after the batch's transaction has ended.
@@ -87,6 +98,7 @@ void UndoRun::undo(const workhistory::Run& run)
             const workhistory::RunChange& change = slice.at(i);
             const Enrolments::Result& result = results.at(i);
             const QString cow = change.body.isEmpty() ? change.serial : change.body;
+            m_board.setProgress(++done);
             if (result.ok()) {
                 m_board.PostThisMessage(cow, kUndone);
                 continue;
@@ -95,6 +107,8 @@ void UndoRun::undo(const workhistory::Run& run)
             m_board.PostThisMessage(QString(), result.reason);
         }
     }
+    if (stopped)
+        m_board.PostThisMessage(kStopped, GroupRun::stoppedLine(done, total));
     Enrolments::Result finished = unit->endRun();
     if (!finished.ok()) {
         m_board.PostThisMessage(kError, cowdialog::lookupFailed());

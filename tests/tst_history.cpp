@@ -8,6 +8,7 @@
 #include "group/CowHistoryForm.h"
 #include "group/MessageBoardUnit.h"
 #include "group/OutGroupUnit.h"
+#include "group/GroupRun.h"
 #include "group/UndoRun.h"
 #include "services/Dialogs.h"
 #include "services/Paths.h"
@@ -64,6 +65,7 @@ private slots:
     void wholeRollbackInBatch_data();
     void wholeRollbackInBatch();
     void killedUndo();
+    void undoStoppedFromBoard();
 
 private:
     Program* program() const { return m_run.program(); }
@@ -539,3 +541,47 @@ int main(int argc, char** argv)
 }
 
 #include "tst_history.moc"
+
+void TestHistory::undoStoppedFromBoard()
+{
+    // A run of more changes than an undo's batch holds, taken back with the board's stop clicked
+    // once the first row is logged, that is once the first batch is written.
+    constexpr int kMany = 2500;
+    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                        "INSERT INTO P_Work (ProName, Serial, PCurLevel, PInDate, StartCurActDate, PLastAct, PNextAct, "
+                        "NextLvlDays, NextLvlDate) SELECT 'T', (SELECT Serial FROM P_Work WHERE ProID = 301 + i % 30), 1, "
+                        "'1405/09/01', '1405/09/01', 'a1', 'a2', '0', '1405/09/03' FROM n")
+             .arg(kMany));
+    const qint64 first = value(QStringLiteral("SELECT MAX(ProID) FROM P_Work")).toLongLong() - kMany + 1;
+    QList<Enrolment> seen;
+    for (qint64 key = first; key < first + kMany; ++key) {
+        seen.append(Enrolment());
+        QVERIFY(unit()->read(key, &seen.last()));
+    }
+    unit()->beginRun();
+    for (const Enrolments::Result& result : unit()->advanceEach(seen, kDate))
+        QVERIFY2(result.ok(), qPrintable(result.reason));
+    QVERIFY(unit()->endRun().ok());
+    const QString advanced = QStringLiteral("SELECT COUNT(*) FROM P_Work WHERE ProID >= %1 AND PCurLevel = 2").arg(first);
+    QCOMPARE(value(advanced).toInt(), kMany);
+
+    TMessageBoardForm* board = program()->board();
+    QPushButton* stop = board->findChild<QPushButton*>(QStringLiteral("StopButton"));
+    QVERIFY(stop);
+    bool clicked = false;
+    const auto connection = connect(board->findChild<BoardRowModel*>(), &QAbstractItemModel::rowsInserted, this, [&] {
+        if (!clicked && board->lines().size() > 1) {
+            clicked = true;
+            QTest::mouseClick(stop, Qt::LeftButton);
+        }
+    });
+    Dialogs::queueButton(Dialogs::Yes);
+    QTest::keyClick(mainForm(), Qt::Key_Z, Qt::ControlModifier);
+    disconnect(connection);
+
+    // The batch being written when the stop came is taken back and logged; the rest stays moved on.
+    QCOMPARE(value(advanced).toInt(), kMany - UndoRun::kBatch);
+    QCOMPARE(board->lines().constLast(),
+             QStringLiteral("توقف") + u'=' + GroupRun::stoppedLine(UndoRun::kBatch, kMany));
+    QVERIFY(!stop->isVisible());
+}
