@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -25,5 +27,18 @@ void beep();
 
 // "C:\Q8M" on Windows; a folder under the user's data location elsewhere.
 QString defaultTraceFolder();
+
+// How this process holds a file it has open, as the system tells it. On Linux the closing of
+// any handle of a file drops every lock the process holds on it, and a file deleted or replaced
+// under an open handle takes writes nobody will read again.
+struct FileHold
+{
+    bool open = false;   // the process has a handle of the file
+    bool current = true; // every such handle is still the file now at that path
+    bool locked = true;  // the process holds a lock on it
+};
+// The hold of each file (real paths, links resolved, in the system's encoding), in order. Where
+// the system does not tell, a file counts as current and locked.
+QList<FileHold> fileHolds(const QList<QByteArray>& paths);
 
 } // namespace platform

@@ -47,4 +47,10 @@ QString defaultTraceFolder()
     return QStringLiteral("C:/Q8M");
 }
 
+// Windows locks files differently: no closing of another handle drops the engine's locks.
+QList<FileHold> fileHolds(const QList<QByteArray>& paths)
+{
+    return QList<FileHold>(paths.size());
+}
+
 } // namespace platform
