@@ -227,7 +227,7 @@ void tst_barn::peopleAreStoredHashed()
 {
     // A name typed on a Persian keyboard is the name stored with the code page's letters.
     QString name;
-    QVERIFY(BarnPeople::readName(QStringLiteral(" رضا كريمی "), &name));
+    QVERIFY(BarnPeople::readName(QStringLiteral(" رضا كريم\u06CC "), &name));
     QCOMPARE(name, QStringLiteral("رضا كريمي"));
     QVERIFY(!BarnPeople::readName(QStringLiteral("   "), &name));
     QVERIFY(!BarnPeople::readName(QString(51, u'x'), &name));
@@ -241,7 +241,7 @@ void tst_barn::peopleAreStoredHashed()
     QVERIFY(!hash.contains(kPin));
 
     BarnPeople& people = m_farm->people();
-    QCOMPARE(people.verify(QStringLiteral("رضا كريمی"), QStringLiteral("۲۴۶۸")), BarnPeople::Check::Match);
+    QCOMPARE(people.verify(QStringLiteral("رضا كريم\u06CC"), QStringLiteral("۲۴۶۸")), BarnPeople::Check::Match);
     QCOMPARE(people.verify(kPerson, QStringLiteral("2469")), BarnPeople::Check::Mismatch);
     QCOMPARE(people.verify(QStringLiteral("nobody"), kPin), BarnPeople::Check::Mismatch);
     // A new PIN replaces the old one; a removed person signs in no more.
@@ -700,7 +700,7 @@ void tst_barn::programRefusesOpenNetworkWithoutPeople()
     run.closeWriteChannel();
     QVERIFY(run.waitForFinished(20000));
     QCOMPARE(run.exitCode(), 0);
-    QCOMPARE(m_farm->people().verify(QStringLiteral("علی"), QStringLiteral("8642")), BarnPeople::Check::Match);
+    QCOMPARE(m_farm->people().verify(QStringLiteral("عل\u06CC"), QStringLiteral("8642")), BarnPeople::Check::Match);
     run.start(program, {QStringLiteral("--folder"), m_folder->path(), QStringLiteral("--remove-person"), QStringLiteral("nobody")});
     QVERIFY(run.waitForFinished(20000));
     QCOMPARE(run.exitCode(), 1);

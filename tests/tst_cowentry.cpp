@@ -520,17 +520,17 @@ void TestCowEntry::typedTexts_data()
     const QString zwnj(QChar(0x200C));
     QTest::newRow("the farm's letters") << farm << vet << "1405/9/5" << farm + u'|' + vet + QStringLiteral("|1405/09/05|تزريق");
     QTest::newRow("Persian keyboard, two-digit year")
-        << QStringLiteral("اوسینک") << QStringLiteral("دکتر یزدی") << "05/9/5"
+        << QStringLiteral("اوس\u06CCن\u06A9") << QStringLiteral("د\u06A9تر \u06CCزد\u06CC") << "05/9/5"
         << farm + u'|' + vet + QStringLiteral("|1405/09/05|تزريق");
     QTest::newRow("mixed, trailing blank after the day")
-        << QStringLiteral("اوسینك") << QStringLiteral("دكتر یزدي") << "1405/9/5 "
+        << QStringLiteral("اوس\u06CCنك") << QStringLiteral("دكتر \u06CCزدي") << "1405/9/5 "
         << farm + u'|' + vet + QStringLiteral("|1405/09/05|تزريق");
     QTest::newRow("presentation forms, Persian digits")
         << QStringLiteral("اوس") + QChar(0xFBFE) + QStringLiteral("ن") + QChar(0xFB8E)
-        << QStringLiteral("دکتر ") + QChar(0xFEF3) + QStringLiteral("زدی") << QStringLiteral("۸۵/۹/۵")
+        << QStringLiteral("د\u06A9تر ") + QChar(0xFEF3) + QStringLiteral("زد\u06CC") << QStringLiteral("۸۵/۹/۵")
         << farm + u'|' + vet + QStringLiteral("|1385/09/05|تزريق");
     QTest::newRow("non-joiners: kept inside a word, dropped at its ends")
-        << zwnj + QStringLiteral("اوسینک") + zwnj << QStringLiteral("دکتر") + zwnj + QStringLiteral(" می") + zwnj + QStringLiteral("رزا")
+        << zwnj + QStringLiteral("اوس\u06CCن\u06A9") + zwnj << QStringLiteral("د\u06A9تر") + zwnj + QStringLiteral(" م\u06CC") + zwnj + QStringLiteral("رزا")
         << "24/1/1" << farm + QStringLiteral("|دكتر مي") + zwnj + QStringLiteral("رزا|1424/01/01|تزريق");
 }
 

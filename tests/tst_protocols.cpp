@@ -894,19 +894,19 @@ void TestProtocols::typedLetters_data()
     QTest::addColumn<QString>("storedAction");
     const QString farm = QStringLiteral("اوسينك");
     QTest::newRow("Persian keyboard: the existing protocol")
-        << QStringLiteral("اوسینک") << QString() << kDuplicateName << QString() << QString();
+        << QStringLiteral("اوس\u06CCن\u06A9") << QString() << kDuplicateName << QString() << QString();
     QTest::newRow("mixed forms: the existing protocol")
-        << QStringLiteral("اوسینك") << QString() << kDuplicateName << QString() << QString();
+        << QStringLiteral("اوس\u06CCنك") << QString() << kDuplicateName << QString() << QString();
     QTest::newRow("presentation forms: the existing protocol")
         << QStringLiteral("اوس") + QChar(0xFBFE) + QStringLiteral("ن") + QChar(0xFB8E) << QString() << kDuplicateName
         << QString() << QString();
     QTest::newRow("non-joiner at the end: the existing protocol")
         << farm + QChar(0x200C) << QString() << kDuplicateName << QString() << QString();
     QTest::newRow("new name, Persian keyboard")
-        << QStringLiteral("کوتاه ی") << QStringLiteral("تزریق یک")
+        << QStringLiteral("\u06A9وتاه \u06CC") << QStringLiteral("تزر\u06CCق \u06CC\u06A9")
         << QString() << QStringLiteral("كوتاه ي") << QStringLiteral("تزريق يك");
     QTest::newRow("non-joiner between letters kept, beside a blank dropped")
-        << QStringLiteral("می") + QChar(0x200C) + QStringLiteral("شود") << QStringLiteral("کاشت") + QChar(0x200C) + QStringLiteral(" یک")
+        << QStringLiteral("م\u06CC") + QChar(0x200C) + QStringLiteral("شود") << QStringLiteral("\u06A9اشت") + QChar(0x200C) + QStringLiteral(" \u06CC\u06A9")
         << QString() << QStringLiteral("مي") + QChar(0x200C) + QStringLiteral("شود") << QStringLiteral("كاشت يك");
 }
 

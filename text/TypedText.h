@@ -15,7 +15,7 @@ QString latinDigits(const QString& text);
 // The farm's names and the system's texts are code page 1256 text: their Yeh is the Arabic Yeh
 // U+064A and their Kaf the Arabic Kaf U+0643. A Persian keyboard types the Farsi Yeh U+06CC and
 // the Keheh U+06A9 instead (some types their presentation forms); those become the farm's letters,
-// so that a typed "اوسینک" is the stored "اوسينك".
+// so that "اوسينك" typed with the keyboard's letters (\u06CC, \u06A9) is the stored "اوسينك".
 //
 // The zero-width non-joiner U+200C is a character of code page 1256 (0x9D) and is kept between
 // two letters, where it decides how the word is drawn. Where it changes nothing that can be seen
