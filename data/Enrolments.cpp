@@ -766,13 +766,7 @@ Enrolments::Result Enrolments::update(qint64 proId, const Fields& fields)
     QString error;
     if (!read(proId, &before, &error))
         return error.isEmpty() ? Result{Status::NotFound, QString(), proId} : failed(error);
-    const Result written = writeFields(proId, fields, &before);
-    if (!written.ok())
-        return written;
-    Enrolment after;
-    if (!read(proId, &after, &error))
-        return failed(error);
-    const Result recorded = recordChange(proId, workhistory::Kind::Change, &before, &after);
+    const Result recorded = writeRecorded(proId, fields, before, workhistory::Kind::Change);
     return recorded.ok() ? finishChange(transaction, proId) : recorded;
 }
 
@@ -860,18 +854,13 @@ Enrolments::Result Enrolments::followDesign(const QString& proName, QList<qint64
     // One run for the whole design change, each enrolment's step recorded beside it.
     const auto hold = holdRun();
     for (const auto& write : writes) {
-        Enrolment before, after;
+        Enrolment before;
         QString error;
         if (!read(write.first, &before, &error))
             return failed(error);
-        const Result written = writeFields(write.first, write.second, &before);
-        if (written.status == Status::NotFound)
+        const Result recorded = writeRecorded(write.first, write.second, before, workhistory::Kind::Change);
+        if (recorded.status == Status::NotFound)
             continue;
-        if (!written.ok())
-            return written;
-        if (!read(write.first, &after, &error))
-            return failed(error);
-        const Result recorded = recordChange(write.first, workhistory::Kind::Change, &before, &after);
         if (!recorded.ok())
             return recorded;
         if (changed)
@@ -916,6 +905,19 @@ void Enrolments::settleRun()
         m_runId = 0;
         m_runSaved = false;
     }
+}
+
+Enrolments::Result Enrolments::writeRecorded(qint64 proId, const Fields& fields, const Enrolment& before,
+                                             workhistory::Kind kind)
+{
+    const Result written = writeFields(proId, fields, &before);
+    if (!written.ok())
+        return written;
+    Enrolment after;
+    QString error;
+    if (!read(proId, &after, &error))
+        return failed(error);
+    return recordChange(proId, kind, &before, &after);
 }
 
 Enrolments::Result Enrolments::recordChange(qint64 proId, workhistory::Kind kind, const Enrolment* before,
@@ -1144,14 +1146,8 @@ Enrolments::Result Enrolments::correct(qint64 proId, const Correction& correctio
     if (!before.isOpen())
         fields << Fields{{QStringLiteral("POutDate"), correction.outDate},
                          {QStringLiteral("POutResone"), correction.outReason}};
-    const Result written = writeFields(proId, fields, &before);
-    if (written.status == Status::NotFound)
+    const Result recorded = writeRecorded(proId, fields, before, workhistory::Kind::Correct);
+    if (recorded.status == Status::NotFound)
         return {Status::Changed, kChangedMeanwhile, proId};
-    if (!written.ok())
-        return written;
-    Enrolment after;
-    if (!read(proId, &after, &error))
-        return failed(error);
-    const Result recorded = recordChange(proId, workhistory::Kind::Correct, &before, &after);
     return recorded.ok() ? finishChange(transaction, proId) : recorded;
 }

@@ -292,6 +292,9 @@ private:
     // Sets the fields of the enrolment while it holds exactly the columns of before (and, for an
     // advance, the next level's due date it was asked about); NotFound when it does not.
     Result writeFields(qint64 proId, const Fields& fields, const Enrolment* before, const QString* nextLevelDate = nullptr);
+    // The fields written over the enrolment as it was read (NotFound when it no longer is) and the
+    // step recorded in the history with the values before and after.
+    Result writeRecorded(qint64 proId, const Fields& fields, const Enrolment& before, workhistory::Kind kind);
     // The history row of one enrolment's change, in the transaction the caller holds, under the
     // current run's number (taken with the first row of a run). Every write path records its
     // change here; a row that cannot be written fails the change.
