@@ -21,8 +21,8 @@
 #include "group/SugestionUnit.h"
 #include "protocols/ProDefineAEUnit.h"
 #include "protocols/ProDefineUnit.h"
-#include "services/SideBar.h"
-#include "services/ToolsUnit.h"
+#include "ui/SideBar.h"
+#include "ui/ToolsUnit.h"
 #include "worklist/MainUnit.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "app/Program.h"
 #include "services/AppControl.h"
 #include "services/AppIdentity.h"
-#include "services/Dialogs.h"
+#include "ui/Dialogs.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,7 +1,7 @@
 #include "barn/BarnPeopleUnit.h"
 
 #include "barn/BarnPeople.h"
-#include "services/WindowLook.h"
+#include "ui/WindowLook.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -6,7 +6,7 @@
 #include "data/DataUnit.h"
 #include "data/Enrolments.h"
 #include "data/WorkListModel.h"
-#include "services/Dialogs.h"
+#include "ui/Dialogs.h"
 #include "services/Paths.h"
 
 #include <QAbstractItemModel>

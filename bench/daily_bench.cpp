@@ -11,7 +11,7 @@
 #include "data/DataUnit.h"
 #include "data/WorkListModel.h"
 #include "calendar/SolarDate.h"
-#include "services/ToolsUnit.h"
+#include "ui/ToolsUnit.h"
 #include "worklist/DailyList.h"
 #include "worklist/DueChart.h"
 #include "worklist/ListExport.h"

@@ -16,7 +16,7 @@
 #include "calendar/SolarDate.h"
 #include "data/DataUnit.h"
 #include "data/Enrolments.h"
-#include "services/ToolsUnit.h"
+#include "ui/ToolsUnit.h"
 #include "worklist/MainUnit.h"
 
 #include <QApplication>

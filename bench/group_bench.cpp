@@ -20,8 +20,8 @@
 #include "data/WorkListModel.h"
 #include "group/MessageBoardUnit.h"
 #include "group/OutGroupUnit.h"
-#include "services/Dialogs.h"
-#include "services/SideBar.h"
+#include "ui/Dialogs.h"
+#include "ui/SideBar.h"
 #include "worklist/MainUnit.h"
 
 #include <QApplication>

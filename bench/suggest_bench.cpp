@@ -11,7 +11,7 @@
 #include "group/SugestionUnit.h"
 #include "group/SuggestionColumns.h"
 #include "services/Paths.h"
-#include "services/SideBar.h"
+#include "ui/SideBar.h"
 #include "services/TextFile.h"
 
 #include <QApplication>

@@ -8,7 +8,7 @@
 #include "bench/BenchSupport.h"
 #include "data/DataUnit.h"
 #include "data/WorkListModel.h"
-#include "services/ToolsUnit.h"
+#include "ui/ToolsUnit.h"
 #include "worklist/MainUnit.h"
 #include "worklist/WorkListColumns.h"
 

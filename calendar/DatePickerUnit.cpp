@@ -1,8 +1,8 @@
 #include "calendar/DatePickerUnit.h"
 
 #include "calendar/SolarCalendar.h"
-#include "services/BoxStack.h"
-#include "services/WindowLook.h"
+#include "ui/BoxStack.h"
+#include "ui/WindowLook.h"
 
 #include <QFrame>
 #include <QGuiApplication>

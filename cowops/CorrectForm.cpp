@@ -1,9 +1,9 @@
 #include "cowops/CorrectForm.h"
 
 #include "cowops/CowDialog.h"
-#include "services/BoxStack.h"
-#include "services/ToolsUnit.h"
-#include "services/WindowLook.h"
+#include "ui/BoxStack.h"
+#include "ui/ToolsUnit.h"
+#include "ui/WindowLook.h"
 
 #include <QComboBox>
 #include <QGridLayout>

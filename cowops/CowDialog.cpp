@@ -3,8 +3,8 @@
 #include "data/DataUnit.h"
 #include "data/Engine.h"
 #include "platform/Platform.h"
-#include "services/ToolsUnit.h"
-#include "services/WindowLook.h"
+#include "ui/ToolsUnit.h"
+#include "ui/WindowLook.h"
 
 #include <QBoxLayout>
 #include <QComboBox>

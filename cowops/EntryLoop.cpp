@@ -3,7 +3,7 @@
 #include "cowops/CowDialog.h"
 #include "cowops/Sel1CowUnit.h"
 #include "data/Enrolments.h"
-#include "services/ToolsUnit.h"
+#include "ui/ToolsUnit.h"
 
 #include <QStringList>
 

@@ -2,8 +2,8 @@
 
 #include "cowops/CowDialog.h"
 #include "cowops/FieldKeys.h"
-#include "services/Dialogs.h"
-#include "services/ToolsUnit.h"
+#include "ui/Dialogs.h"
+#include "ui/ToolsUnit.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 
 #include "cowops/CowDialog.h"
 #include "cowops/FieldKeys.h"
-#include "services/ToolsUnit.h"
+#include "ui/ToolsUnit.h"
 
 #include <QComboBox>
 #include <QLineEdit>

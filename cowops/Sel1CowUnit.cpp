@@ -3,9 +3,9 @@
 #include "cowops/CowDialog.h"
 #include "cowops/FieldKeys.h"
 #include "data/Enrolments.h"
-#include "services/BoxStack.h"
-#include "services/ToolsUnit.h"
-#include "services/WindowLook.h"
+#include "ui/BoxStack.h"
+#include "ui/ToolsUnit.h"
+#include "ui/WindowLook.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -5,10 +5,10 @@
 #include "data/MultiUserUnit.h"
 #include "platform/Platform.h"
 #include "services/AppControl.h"
-#include "services/BoxStack.h"
+#include "ui/BoxStack.h"
 #include "services/Paths.h"
 #include "services/TextFile.h"
-#include "services/ToolsUnit.h"
+#include "ui/ToolsUnit.h"
 
 #include <QFile>
 #include <QSqlQuery>

@@ -5,12 +5,13 @@
 #include "data/ConnectionFinder.h"
 #include "data/Engine.h"
 #include "data/Enrolments.h"
+#include "data/FirstRun.h"
 #include "data/Installer.h"
 #include "data/WorkListModel.h"
 #include "services/AppControl.h"
 #include "services/Paths.h"
 #include "services/SqlFailure.h"
-#include "services/ToolsUnit.h"
+#include "ui/ToolsUnit.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -5,26 +5,14 @@
 #include <QStringList>
 
 class Engine;
-class TTools;
 
-// First-run installation: runs "ProSetup.Cmd" when it lies in the program folder and the tool's
-// table is missing, deletes it, and adds the tool once to the suite's "Executer.List".
+// What the installation knows without a window: the tool's line in the suite's "Executer.List"
+// and the tool's objects a farm lacks. The steps that show their work (data/FirstRun.h) run on
+// top of these.
 namespace installer {
 
 // The line the tool adds to the suite's program list.
 QString executerListLine();
-
-enum class Outcome
-{
-    NotNeeded,   // no script, or the tool's table is there
-    Installed,   // the script ran to its end (some batches may have failed) and was deleted
-    CheckFailed, // the table check itself failed: told to the user, the end asked for; nothing ran
-    Damaged,     // the script stopped at a damaged database file; it is kept for a later start
-};
-
-// The installation step. It runs the script only when the check has answered that the table is
-// missing: a farm file that cannot even be checked gets nothing written to it.
-Outcome runFirstRunInstallation(TTools& tools, const QString& programFolder);
 
 // Inserts the tool's line so that it becomes line 5 (a shorter list gets it appended), then
 // writes the marker. False, with the file and the system's reason, when a write fails.
@@ -33,13 +21,5 @@ bool addToExecuterList(const QString& programFolder, QString* failedFile = nullp
 // The tool's objects that the database lacks, by name: its two tables, its view and the
 // day-count procedure. A setup script that failed half-way leaves some of them out.
 QStringList missingObjects(const QSqlDatabase& db, Engine& engine);
-
-// A farm installed before the tool kept a history of its changes gets the history table, its
-// indexes and its trigger from the engine's setup script, each batch logged on the board as
-// the installation logs its own. A failed batch is told with the engine's reason; the program
-// goes on, and a change then fails, whole, for want of the table. True when the table is there.
-bool addMissingHistory(TTools& tools, const QSqlDatabase& db, const Engine& engine);
-// The board's title for that step.
-QString historyCaption();
 
 } // namespace installer

@@ -6,10 +6,10 @@
 #include "cowops/EntryLoop.h"
 #include "data/Enrolments.h"
 #include "data/WorkHistory.h"
-#include "services/BoxStack.h"
-#include "services/Dialogs.h"
-#include "services/SavedFiles.h"
-#include "services/ToolsUnit.h"
+#include "ui/BoxStack.h"
+#include "ui/Dialogs.h"
+#include "ui/SavedFiles.h"
+#include "ui/ToolsUnit.h"
 
 #include <QDateTime>
 #include <QDir>

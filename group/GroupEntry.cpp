@@ -4,7 +4,7 @@
 #include "cowops/EntryLoop.h"
 #include "cowops/Sel1CowUnit.h"
 #include "data/Enrolments.h"
-#include "services/ToolsUnit.h"
+#include "ui/ToolsUnit.h"
 #include "worklist/TabFilter.h"
 
 #include <QDialog>

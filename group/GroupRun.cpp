@@ -5,9 +5,9 @@
 #include "data/WorkListModel.h"
 #include "group/MessageBoardUnit.h"
 #include "group/OutGroupUnit.h"
-#include "services/Dialogs.h"
-#include "services/SideBar.h"
-#include "services/ToolsUnit.h"
+#include "ui/Dialogs.h"
+#include "ui/SideBar.h"
+#include "ui/ToolsUnit.h"
 #include "worklist/MainUnit.h"
 
 #include <QCheckBox>

@@ -3,11 +3,11 @@
 #include "group/BoardLines.h"
 #include "group/BusyIndicator.h"
 #include "platform/Platform.h"
-#include "services/BoxStack.h"
-#include "services/Dialogs.h"
-#include "services/SavedFiles.h"
+#include "ui/BoxStack.h"
+#include "ui/Dialogs.h"
+#include "ui/SavedFiles.h"
 #include "services/TextFile.h"
-#include "services/WindowLook.h"
+#include "ui/WindowLook.h"
 
 #include <QCoreApplication>
 #include <QDir>

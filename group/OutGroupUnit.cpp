@@ -2,8 +2,8 @@
 
 #include "cowops/CowDialog.h"
 #include "cowops/FieldKeys.h"
-#include "services/BoxStack.h"
-#include "services/ToolsUnit.h"
+#include "ui/BoxStack.h"
+#include "ui/ToolsUnit.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

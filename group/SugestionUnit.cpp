@@ -4,12 +4,12 @@
 #include "data/DataUnit.h"
 #include "group/GroupEntry.h"
 #include "group/SuggestionColumns.h"
-#include "services/Dialogs.h"
+#include "ui/Dialogs.h"
 #include "services/Paths.h"
-#include "services/SideBar.h"
+#include "ui/SideBar.h"
 #include "services/TextFile.h"
-#include "services/ToolsUnit.h"
-#include "services/WindowLook.h"
+#include "ui/ToolsUnit.h"
+#include "ui/WindowLook.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -6,9 +6,9 @@
 #include "data/Enrolments.h"
 #include "group/GroupRun.h"
 #include "group/MessageBoardUnit.h"
-#include "services/BoxStack.h"
-#include "services/Dialogs.h"
-#include "services/ToolsUnit.h"
+#include "ui/BoxStack.h"
+#include "ui/Dialogs.h"
+#include "ui/ToolsUnit.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>

@@ -15,7 +15,8 @@ void activateKeyboardLayout(const QString& layoutId);
 QString lastKeyboardLayout();
 
 // The shell's "open" action on a document, folder or program, no arguments. False when nothing
-// was started: no program opens that kind of file, or the file is gone.
+// was started: no program opens that kind of file, or the file is gone. This and beep are the
+// desktop's part of the layer (library platformdesktop); a program without a display lacks them.
 bool openDocument(const QString& path);
 // Starts a program with an argument text (quoted parts as a command line would have them).
 void startProgram(const QString& program, const QString& arguments);

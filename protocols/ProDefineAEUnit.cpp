@@ -1,8 +1,8 @@
 #include "protocols/ProDefineAEUnit.h"
 
 #include "protocols/LevelStore.h"
-#include "services/ToolsUnit.h"
-#include "services/WindowLook.h"
+#include "ui/ToolsUnit.h"
+#include "ui/WindowLook.h"
 
 #include <QComboBox>
 #include <QGridLayout>

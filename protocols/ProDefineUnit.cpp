@@ -3,11 +3,11 @@
 #include "data/DataUnit.h"
 #include "protocols/LevelStore.h"
 #include "protocols/ProDefineAEUnit.h"
-#include "services/Dialogs.h"
-#include "services/SideBar.h"
+#include "ui/Dialogs.h"
+#include "ui/SideBar.h"
 #include "services/SqlText.h"
-#include "services/ToolsUnit.h"
-#include "services/WindowLook.h"
+#include "ui/ToolsUnit.h"
+#include "ui/WindowLook.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -2,7 +2,7 @@
 
 #include "platform/Platform.h"
 #include "services/AppControl.h"
-#include "services/Dialogs.h"
+#include "ui/Dialogs.h"
 
 #include <QApplication>
 #include <QDir>

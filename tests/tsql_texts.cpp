@@ -21,7 +21,7 @@
 #include "data/WorkListStatements.h"
 #include "protocols/LevelStore.h"
 #include "services/SqlText.h"
-#include "services/ToolsUnit.h"
+#include "ui/ToolsUnit.h"
 #include "worklist/DueMarks.h"
 #include "worklist/FilterFiles.h"
 #include "worklist/TabFilter.h"

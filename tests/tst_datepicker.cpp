@@ -1,8 +1,8 @@
 #include "calendar/Clock.h"
 #include "calendar/DatePickerUnit.h"
 #include "calendar/SolarCalendar.h"
-#include "services/Dialogs.h"
-#include "services/ToolsUnit.h"
+#include "ui/Dialogs.h"
+#include "ui/ToolsUnit.h"
 #include "tests/TestSupport.h"
 #include "tests/Typing.h"
 

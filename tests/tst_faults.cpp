@@ -3,7 +3,7 @@
 #include "data/Enrolments.h"
 #include "services/SqlFailure.h"
 #include "services/TextFile.h"
-#include "services/ToolsUnit.h"
+#include "ui/ToolsUnit.h"
 #include "tests/EnrolmentFarm.h"
 #include "tests/FarmFixture.h"
 #include "tests/TestSupport.h"

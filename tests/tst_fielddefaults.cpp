@@ -1,9 +1,9 @@
 #include "group/GroupEntry.h"
-#include "services/Dialogs.h"
+#include "ui/Dialogs.h"
 #include "services/FieldDefaults.h"
 #include "services/Paths.h"
 #include "services/TextFile.h"
-#include "services/ToolsUnit.h"
+#include "ui/ToolsUnit.h"
 #include "tests/FarmFixture.h"
 #include "tests/TestSupport.h"
 

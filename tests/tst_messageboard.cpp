@@ -1,8 +1,8 @@
 #include "group/BusyIndicator.h"
 #include "group/MessageBoardUnit.h"
 #include "platform/Platform.h"
-#include "services/Dialogs.h"
-#include "services/SavedFiles.h"
+#include "ui/Dialogs.h"
+#include "ui/SavedFiles.h"
 #include "services/TextFile.h"
 #include "tests/TestSupport.h"
 

@@ -4,9 +4,9 @@
 #include "data/Enrolments.h"
 #include "protocols/ProDefineAEUnit.h"
 #include "protocols/ProDefineUnit.h"
-#include "services/Dialogs.h"
-#include "services/SideBar.h"
-#include "services/ToolsUnit.h"
+#include "ui/Dialogs.h"
+#include "ui/SideBar.h"
+#include "ui/ToolsUnit.h"
 #include "tests/FarmFixture.h"
 #include "tests/TestSupport.h"
 

@@ -1,11 +1,11 @@
 #include "group/MessageBoardUnit.h"
 #include "services/AppControl.h"
-#include "services/Dialogs.h"
+#include "ui/Dialogs.h"
 #include "services/Paths.h"
 #include "services/ScriptText.h"
 #include "services/SqlText.h"
 #include "services/TextFile.h"
-#include "services/ToolsUnit.h"
+#include "ui/ToolsUnit.h"
 #include "tests/TestSupport.h"
 
 #include <QDialog>

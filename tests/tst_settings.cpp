@@ -1,7 +1,7 @@
 #include "app/Program.h"
 #include "data/DataUnit.h"
-#include "services/Dialogs.h"
-#include "services/ToolsUnit.h"
+#include "ui/Dialogs.h"
+#include "ui/ToolsUnit.h"
 #include "tests/FarmFixture.h"
 #include "tests/TestSupport.h"
 

@@ -7,10 +7,10 @@
 #include "group/MessageBoardUnit.h"
 #include "platform/Platform.h"
 #include "services/AppControl.h"
-#include "services/Dialogs.h"
+#include "ui/Dialogs.h"
 #include "services/Paths.h"
 #include "services/TextFile.h"
-#include "services/ToolsUnit.h"
+#include "ui/ToolsUnit.h"
 #include "tests/FarmFixture.h"
 #include "tests/TestSupport.h"
 

@@ -3,8 +3,8 @@
 #include "data/MultiUserUnit.h"
 #include "group/MessageBoardUnit.h"
 #include "services/AppIdentity.h"
-#include "services/Dialogs.h"
-#include "services/ToolsUnit.h"
+#include "ui/Dialogs.h"
+#include "ui/ToolsUnit.h"
 #include "tests/TestSupport.h"
 
 #include <QAbstractButton>

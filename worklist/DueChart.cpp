@@ -1,5 +1,6 @@
 #include "worklist/DueChart.h"
 
+#include "worklist/MarkColour.h"
 #include "data/WorkListModel.h"
 
 #include <QBarCategoryAxis>

@@ -2,7 +2,6 @@
 
 #include "services/SqlText.h"
 
-#include <QColor>
 #include <QString>
 
 // How soon an enrolment's next level falls due, for the work list's marks, its counts and the
@@ -29,10 +28,9 @@ Days daysFrom(const QString& today);
 // The mark of a row from its next level's date and its exit date.
 Mark markOf(const QString& nextLevelDate, const QString& exitDate, const Days& days);
 
-// What stands in the row's leading cell (a shape, so that the mark does not rely on colour),
-// the colour under it, and what the legend says of it.
+// What stands in the row's leading cell (a shape, so that the mark does not rely on colour) and
+// what the legend says of it. The colour under it is the windows' (worklist/MarkColour.h).
 QString symbol(Mark mark);
-QColor colour(Mark mark);
 QString caption(Mark mark);
 
 // The condition over the work list's view that picks the open enrolments with a mark (Overdue,

@@ -1,7 +1,7 @@
 #include "worklist/PrintColumns.h"
 
 #include "services/InfoSettings.h"
-#include "services/ToolsUnit.h"
+#include "ui/ToolsUnit.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

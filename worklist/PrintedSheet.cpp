@@ -1,6 +1,7 @@
 #include "worklist/PrintedSheet.h"
 
-#include "services/BoxStack.h"
+#include "worklist/MarkColour.h"
+#include "ui/BoxStack.h"
 #include "services/TextFile.h"
 
 #include <QBuffer>

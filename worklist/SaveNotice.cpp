@@ -1,6 +1,6 @@
 #include "worklist/SaveNotice.h"
 
-#include "services/SavedFiles.h"
+#include "ui/SavedFiles.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,5 +1,6 @@
 #include "worklist/WorkListColumns.h"
 
+#include "worklist/MarkColour.h"
 #include "data/WorkListModel.h"
 
 #include <QSqlRecord>

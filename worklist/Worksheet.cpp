@@ -1,6 +1,6 @@
 #include "worklist/Worksheet.h"
 
-#include "services/ToolsUnit.h"
+#include "ui/ToolsUnit.h"
 #include "worklist/DueMarks.h"
 
 #include <QEvent>

@@ -17,6 +17,7 @@ PACKAGES=(
     libsodium-dev         # the barn's PINs are kept as Argon2id hashes
     pkg-config            # finds libsodium for the build
     xvfb x11-utils xdotool # a test starts the staged program on a bare X server and reads its stacking
+    ccache                # a second build of the same sources (another clone, CI) compiles only what changed
 )
 # The barn's browser and load tests (scripts/test): Debian's chromium driven by npm
 # puppeteer-core, which is installed under the build folder with no browser download; Node.js
@@ -43,6 +44,12 @@ ensure_packages() {
 configure_and_build() {
     local dir=$1 type=$2
     shift 2
-    cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
+    local launcher=()
+    if command -v ccache >/dev/null; then
+        # Paths inside the tree are hashed relative to it, so every clone shares the cache.
+        export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
+        launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+    fi
+    cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE="$type" "${launcher[@]}" "$@" >/dev/null
     cmake --build "$dir" -j2
 }

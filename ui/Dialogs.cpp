@@ -1,7 +1,7 @@
-#include "services/Dialogs.h"
+#include "ui/Dialogs.h"
 
-#include "services/BoxStack.h"
-#include "services/SaveDialog.h"
+#include "ui/BoxStack.h"
+#include "ui/SaveDialog.h"
 
 #include <QDir>
 #include <QFileDialog>

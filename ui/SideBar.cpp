@@ -1,4 +1,4 @@
-#include "services/SideBar.h"
+#include "ui/SideBar.h"
 
 #include <QKeySequence>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "services/SaveDialog.h"
+#include "ui/SaveDialog.h"
 
 #include "calendar/SolarDate.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/Dialogs.h"
+#include "ui/Dialogs.h"
 #include "services/SqlText.h"
 
 #include <QObject>

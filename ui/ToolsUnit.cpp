@@ -1,13 +1,13 @@
-#include "services/ToolsUnit.h"
+#include "ui/ToolsUnit.h"
 
 #include "calendar/Clock.h"
 #include "calendar/SolarDate.h"
 #include "platform/Platform.h"
 #include "services/AppControl.h"
-#include "services/BoxStack.h"
+#include "ui/BoxStack.h"
 #include "services/DatePicking.h"
-#include "services/SavedFiles.h"
-#include "services/Dialogs.h"
+#include "ui/SavedFiles.h"
+#include "ui/Dialogs.h"
 #include "services/FieldDefaults.h"
 #include "services/InfoSettings.h"
 #include "services/LogBoard.h"
@@ -16,7 +16,7 @@
 #include "services/SqlFailure.h"
 #include "services/SqlText.h"
 #include "services/TextFile.h"
-#include "services/WindowLook.h"
+#include "ui/WindowLook.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "services/WindowLook.h"
+#include "ui/WindowLook.h"
 
 #include <QBoxLayout>
 #include <QFontDatabase>

@@ -1,4 +1,4 @@
-#include "services/BoxStack.h"
+#include "ui/BoxStack.h"
 
 #include <QApplication>
 #include <QDialog>

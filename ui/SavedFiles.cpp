@@ -1,8 +1,8 @@
-#include "services/SavedFiles.h"
+#include "ui/SavedFiles.h"
 
 #include "platform/Platform.h"
-#include "services/BoxStack.h"
-#include "services/Dialogs.h"
+#include "ui/BoxStack.h"
+#include "ui/Dialogs.h"
 
 #include <QApplication>
 #include <QDir>
