@@ -1,11 +1,49 @@
+#include "app/FarmFolder.h"
 #include "app/Program.h"
+#include "data/ConnectDialog.h"
+#include "services/Paths.h"
+#include "ui/BoxStack.h"
 #include "services/AppControl.h"
 #include "services/AppIdentity.h"
 #include "ui/Dialogs.h"
 
 #include <QApplication>
 #include <QFont>
+#include <QMessageBox>
+#include <QTextStream>
 #include <QTimer>
+
+namespace {
+
+// The installed program without a farm folder: the connection dialog, once; its values make the
+// farm folder, which the user's settings then name. False when it was cancelled or failed.
+bool askForFarm(const QString& folder, bool unattended)
+{
+    ConnectDialog dialog;
+    dialog.setValues(ConnectionValues{});
+    if (unattended) {
+        QTextStream(stderr) << '[' << dialog.windowTitle() << "] no farm folder: start with --folder DIR" << Qt::endl;
+        return false;
+    }
+    ConnectionValues values;
+    do {
+        if (boxstack::exec(dialog) != QDialog::Accepted)
+            return false;
+        values = dialog.values();
+    } while (!values.isComplete());
+    QString error;
+    if (farmfolder::makeFarmFolder(folder, values, farmfolder::shareFolder(QCoreApplication::applicationDirPath()), &error) &&
+        farmfolder::remember(folder, &error))
+        return true;
+    const QString text = QStringLiteral("پوشه تنظيمات ساخته نشد") + u'\n' + error;
+    Dialogs::message(Dialogs::Kind::Error, appidentity::toolName(), text, [&] {
+        QMessageBox box(QMessageBox::Critical, appidentity::toolName(), text, QMessageBox::Ok);
+        boxstack::exec(box);
+    });
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -19,6 +57,21 @@ int main(int argc, char* argv[])
     if (unattended) {
         Dialogs::setScripted(true);
         Dialogs::setEcho(true);
+    }
+    const farmfolder::Decision farm = farmfolder::decide(QCoreApplication::arguments(), QCoreApplication::applicationDirPath());
+    switch (farm.step) {
+    case farmfolder::Step::Refuse:
+        QTextStream(stderr) << "vetrilo: " << farm.why << Qt::endl;
+        return 2;
+    case farmfolder::Step::Ask:
+        if (!askForFarm(farm.folder, unattended))
+            return 1;
+        [[fallthrough]];
+    case farmfolder::Step::Use:
+        paths::setProgramFolder(farm.folder);
+        break;
+    case farmfolder::Step::AsToday:
+        break;
     }
     Program program;
     // After a start-up failure has asked for the end, the main window stays hidden and the loop

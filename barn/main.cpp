@@ -3,6 +3,8 @@
 //   vetrilo-barn --folder DIR [--listen ADDRESS:PORT]   serve (loopback 127.0.0.1:8080 by default)
 //   vetrilo-barn --folder DIR --add-person NAME         set a person up, the PIN read from stdin
 //   vetrilo-barn --folder DIR --remove-person NAME
+//   vetrilo-barn --config FILE [...]                    the folder, address and certificate from
+//                                                       FILE (/etc/vetrilo/barn.conf); options win
 
 #include "barn/BarnFarm.h"
 #include "barn/BarnPeople.h"
@@ -15,12 +17,17 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QHostAddress>
+#include <QFileInfo>
+#include <QHash>
 #include <QTextStream>
 
 #include <cstdio>
 #include <iostream>
 #include <string>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -47,6 +54,37 @@ bool readListen(const QString& text, QHostAddress* address, quint16* port)
     if (!ok || number > 65535 || !address->setAddress(host))
         return false;
     *port = quint16(number);
+    return true;
+}
+
+// A service's configuration (/etc/vetrilo/NAME.conf): "key = value" lines, blank lines and
+// lines starting with # passed over. Keys: folder, listen, certificate, key; a relative path is
+// taken from the file's folder. False with why for an unreadable file or a line not understood.
+bool readConfig(const QString& path, QHash<QString, QString>* values, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = path + QStringLiteral(": ") + file.errorString();
+        return false;
+    }
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    const QDir base = QFileInfo(path).absoluteDir();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        const qsizetype equals = line.indexOf(u'=');
+        const QString name = line.left(equals).trimmed().toLower();
+        const QString at = path + u':' + QString::number(i + 1) + QStringLiteral(": ");
+        if (equals < 0 || !QStringList{u"folder"_s, u"listen"_s, u"certificate"_s, u"key"_s}.contains(name)) {
+            *error = at + QStringLiteral("not a line \"folder|listen|certificate|key = value\": ") + line;
+            return false;
+        }
+        QString value = line.mid(equals + 1).trimmed();
+        if (!value.isEmpty() && name != u"listen"_s)
+            value = QDir::cleanPath(base.absoluteFilePath(value));
+        values->insert(name, value);
+    }
     return true;
 }
 
@@ -77,14 +115,25 @@ int main(int argc, char* argv[])
     const QCommandLineOption addOption(QStringLiteral("add-person"), QStringLiteral("Sets a person up; the PIN (4 to 8 digits) is read from standard input."),
                                        QStringLiteral("NAME"));
     const QCommandLineOption removeOption(QStringLiteral("remove-person"), QStringLiteral("Removes a person."), QStringLiteral("NAME"));
-    parser.addOptions({folderOption, listenOption, addOption, removeOption});
+    const QCommandLineOption configOption(QStringLiteral("config"),
+                                          QStringLiteral("Folder, listen address and certificate from FILE (key = value lines); the options above win."),
+                                          QStringLiteral("FILE"));
+    parser.addOptions({folderOption, listenOption, addOption, removeOption, configOption});
     parser.process(app);
-    if (!parser.isSet(folderOption))
-        return fail(QStringLiteral("--folder DIR is needed"));
+
+    QHash<QString, QString> config;
+    QString error;
+    if (parser.isSet(configOption) && !readConfig(parser.value(configOption), &config, &error))
+        return fail(error);
+    const auto chosen = [&](const QCommandLineOption& option, const QString& key) {
+        return parser.isSet(option) || config.value(key).isEmpty() ? parser.value(option) : config.value(key);
+    };
+    const QString folder = chosen(folderOption, u"folder"_s);
+    if (folder.isEmpty())
+        return fail(QStringLiteral("--folder DIR is needed (or a folder line in --config FILE)"));
 
     BarnFarm farm;
-    QString error;
-    if (!farm.open(parser.value(folderOption), &error))
+    if (!farm.open(folder, &error))
         return fail(error);
 
     if (parser.isSet(addOption)) {
@@ -107,16 +156,20 @@ int main(int argc, char* argv[])
 
     QHostAddress address;
     quint16 port = 0;
-    if (!readListen(parser.value(listenOption), &address, &port))
-        return fail(QStringLiteral("not an address and port: ") + parser.value(listenOption));
+    const QString listen = chosen(listenOption, u"listen"_s);
+    if (!readListen(listen, &address, &port))
+        return fail(QStringLiteral("not an address and port: ") + listen);
     QStringList people;
     if (!farm.people().names(&people, &error))
         return fail(error);
     if (!address.isLoopback() && people.isEmpty())
         return fail(QStringLiteral("no person is set up: the list is served on loopback only until one is (--add-person)"));
 
-    QString certificate, key;
-    sslFiles(farm, &certificate, &key);
+    QString certificate = config.value(u"certificate"_s), key = config.value(u"key"_s);
+    if (certificate.isEmpty() != key.isEmpty())
+        return fail(QStringLiteral("a certificate needs its key, and a key its certificate: ") + parser.value(configOption));
+    if (certificate.isEmpty())
+        sslFiles(farm, &certificate, &key);
     BarnSite site(farm.db(), farm.engine(), farm.enrolments(), farm.people());
     site.setSecure(!certificate.isEmpty());
     BarnServer server(site);

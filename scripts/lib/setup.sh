@@ -23,6 +23,11 @@ PACKAGES=(
 # puppeteer-core, which is installed under the build folder with no browser download; Node.js
 # and npm as scripts/lib/check-tsql.sh finds them.
 BARN_TEST_PACKAGES=(chromium sqlite3)
+# The Debian packages (scripts/package, scripts/lib/check-packages.sh): dpkg-shlibdeps finds each
+# package's library dependencies; the check runs Debian's policy checker, the desktop entry and
+# metainfo validators and systemd-analyze on the unit.
+PACKAGE_BUILD_PACKAGES=(dpkg-dev file)
+PACKAGE_CHECK_PACKAGES=(lintian desktop-file-utils appstream systemd)
 
 # ensure_packages [package...]: the given packages, or PACKAGES when none are given.
 ensure_packages() {
