@@ -44,6 +44,9 @@ if dpkg-deb -f "$barn_deb" Depends | grep -Eo 'libqt6(gui|widgets|printsupport|c
 fi
 grep -qx /etc/vetrilo/barn.conf <(dpkg-deb --ctrl-tarfile "$barn_deb" | tar -xO ./conffiles) ||
     fail "/etc/vetrilo/barn.conf is not a conffile"
+for script in postinst prerm postrm; do
+    dpkg-deb --ctrl-tarfile "$barn_deb" | tar -xO "./$script" | sh -n || fail "vetrilo-barn's $script is no shell script"
+done
 # The farm's data is never among the packages' files.
 if dpkg-deb -c "$desktop_deb" "$barn_deb" 2>/dev/null | grep -Ei 'WTimes\.DLL|farm\.db|Multi(users|Connect)\.Dat|P_Install'; then
     fail "a farm's file is in a package"
