@@ -104,7 +104,7 @@ Decision decide(const QStringList& arguments, const QString& executableFolder)
             return {Step::Refuse, named, named + QStringLiteral(": no such folder")};
         if (!hasSettings(named))
             return {Step::Refuse, named, named + QStringLiteral(": no settings file (WTimes.DLL) in the folder")};
-        return {Step::Use, named, {}};
+        return {Step::Use, QDir(named).absolutePath(), {}};
     }
     // A program folder, or a program anywhere but in an installed layout: as always.
     if (hasSettings(executableFolder) || shareFolder(executableFolder).isEmpty())

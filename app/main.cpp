@@ -1,10 +1,10 @@
 #include "app/FarmFolder.h"
 #include "app/Program.h"
 #include "data/ConnectDialog.h"
-#include "services/Paths.h"
-#include "ui/BoxStack.h"
 #include "services/AppControl.h"
 #include "services/AppIdentity.h"
+#include "services/Paths.h"
+#include "ui/BoxStack.h"
 #include "ui/Dialogs.h"
 
 #include <QApplication>

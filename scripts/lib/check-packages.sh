@@ -22,7 +22,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 echo "== lintian"
 status=0
-timeout 300 lintian --fail-on error --suppress-tags no-manual-page "$desktop_deb" "$barn_deb" >"$OUT/lintian.txt" 2>&1 ||
+timeout 300 lintian --fail-on error "$desktop_deb" "$barn_deb" >"$OUT/lintian.txt" 2>&1 ||
     status=$?
 grep -v 'running with root privileges' "$OUT/lintian.txt" || true
 [ "$status" -eq 0 ] || fail "lintian: status $status (errors above)"
