@@ -49,6 +49,8 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     appidentity::apply();
+    // The menu entry the installed program was started from, for the desktop's task bar.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.vetrilo.Vetrilo"));
     QApplication::setLayoutDirection(Qt::RightToLeft);
     QApplication::setFont(QFont(QStringLiteral("Tahoma"), 8));
     // An unattended run (the tests that start the program) shows no box: each is written to the
