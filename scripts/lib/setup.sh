@@ -28,9 +28,9 @@ BARN_TEST_PACKAGES=(chromium sqlite3)
 # metainfo validators and systemd-analyze on the unit.
 PACKAGE_BUILD_PACKAGES=(dpkg-dev file)
 PACKAGE_CHECK_PACKAGES=(lintian desktop-file-utils appstream systemd)
-# The Win32 calls run under wine (scripts/lib/check-wine.sh): the MinGW cross compiler and the
-# 64-bit wine.
-WINE_TEST_PACKAGES=(g++-mingw-w64-x86-64-win32 wine64)
+# The Win32 calls run under wine (scripts/lib/check-wine.sh): the MinGW cross compiler, the
+# 64-bit wine and its commands (wine, wineserver), which wine64 only recommends.
+WINE_TEST_PACKAGES=(g++-mingw-w64-x86-64-win32 wine64 wine)
 
 # ensure_packages [package...]: the given packages, or PACKAGES when none are given.
 ensure_packages() {
