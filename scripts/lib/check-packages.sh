@@ -89,9 +89,10 @@ status=0
 run_desktop --folder "$WORK/nowhere" || status=$?
 [ "$status" -eq 2 ] || fail "vetrilo --folder of no folder: status $status"
 
-# The server from a configuration file as the unit gives it, on loopback.
-printf 'folder = %s\nlisten = 127.0.0.1:0\ncertificate =\nkey =\n' "$FARM" >"$WORK/barn.conf"
-"$UNPACKED/usr/bin/vetrilo-barn" --config "$WORK/barn.conf" >"$WORK/barn.txt" 2>&1 &
+# The server from a configuration file as the unit gives it, on loopback: the folder relative
+# to the file's own folder, and --listen winning over the file's port 1 (which it could not take).
+printf '# the farm\nfolder = farm\n\nlisten = 127.0.0.1:1\ncertificate =\nkey =\n' >"$WORK/barn.conf"
+(cd / && exec "$UNPACKED/usr/bin/vetrilo-barn" --config "$WORK/barn.conf" --listen 127.0.0.1:0) >"$WORK/barn.txt" 2>&1 &
 BARN_PID=$!
 url=""
 for _ in $(seq 1 100); do
