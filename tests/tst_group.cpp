@@ -512,6 +512,9 @@ void TestGroup::stoppedRunCounts()
              line(kStopped, QStringLiteral("از 6 دام : 2 تغيير كرد ، 2 رد شد ، 2 باقي ماند")));
     // The two cows answered no keep their lines: heading, then the reason under the error key.
     QCOMPARE(board()->lines().filter(kError + u'=').size(), 2);
+    const QString shots = qEnvironmentVariable("VETRILO_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        board()->grab().save(shots + QStringLiteral("/group-stop-line.png"));
 }
 
 void TestGroup::chosenRows()
