@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -1099,6 +1100,16 @@ void TestProtocols::designWithCowsOnIt()
     setMainTabs({kAll, name});
     if (answer != 0)
         Dialogs::queueButton(answer);
+    // Asked for pictures: the refusal in its real box.
+    const QString shots = qEnvironmentVariable("VETRILO_SCREENSHOT_DIR");
+    const bool picture = !shots.isEmpty() && answer == 0 && !message.isEmpty();
+    if (picture) {
+        Dialogs::setScripted(false);
+        testsupport::onModal<QMessageBox>([&](QMessageBox* box) {
+            box->grab().save(shots + QStringLiteral("/protocol-refusal-%1.png").arg(QString(change).replace(u' ', u'-')));
+            box->accept();
+        });
+    }
 
     const QStringList words = change.split(u' ');
     const QString what = words.at(0);
@@ -1122,6 +1133,7 @@ void TestProtocols::designWithCowsOnIt()
             bar()->click(2);
     });
 
+    Dialogs::setScripted(true);
     QCOMPARE(Dialogs::shownTexts(), message.isEmpty() ? QStringList{} : QStringList{message});
     QCOMPARE(storedLevels(name), levels);
     QCOMPARE(storedEnrolments(name), enrolments);
