@@ -174,10 +174,31 @@ void Program::showCowHistory()
 {
     qint64 proId = 0;
     QString serial, body;
-    if (!chosenEnrolment(&proId, &serial, &body))
+    const Found typed = historyCow(&serial, &body);
+    if (typed == Found::Failed || (typed == Found::None && !chosenEnrolment(&proId, &serial, &body)))
         return;
     TCowHistoryForm form(*m_dm->TP_Work(), *m_tools, m_main.get());
     form.showCow(serial, body);
+}
+
+Program::Found Program::historyCow(QString* serial, QString* body)
+{
+    // The cow typed in the body box has a history once it had any enrolment, open or not.
+    Enrolments* unit = m_dm->TP_Work();
+    const QLineEdit* bodyBox = m_main->Edit1();
+    if (!unit || !bodyBox->hasFocus() || TTools::IsBlank(bodyBox->text()))
+        return Found::None;
+    QString error;
+    QList<Enrolment> enrolments;
+    if (!unit->serialOf(bodyBox->text(), serial, &error) ||
+        (!serial->isEmpty() && !unit->cowEnrolments(*serial, &enrolments, &error))) {
+        m_tools->ShowExceptMsg(cowdialog::lookupFailed(), error);
+        return Found::Failed;
+    }
+    if (serial->isEmpty() || enrolments.isEmpty())
+        return Found::None; // a cow in no protocol is told as before
+    *body = Enrolments::paddedBody(bodyBox->text());
+    return Found::Cow;
 }
 
 void Program::correctChosen()

@@ -65,6 +65,10 @@ private:
     void wireHistory();
     // The enrolment of the chosen row (or of the body box's cow); false when there is none.
     bool chosenEnrolment(qint64* proId, QString* serial, QString* body);
+    // The cow whose body is typed in the focused body box, for its history: Cow when it has had
+    // an enrolment, None to look as chosenEnrolment does, Failed once a failure is told.
+    enum class Found { None, Cow, Failed };
+    Found historyCow(QString* serial, QString* body);
 
     std::unique_ptr<TMainForm> m_main;
     std::unique_ptr<TDatePickerForm> m_datePicker;

@@ -244,6 +244,29 @@ QString Enrolments::levelMissing(const QString& typed)
     return QStringLiteral(" مرحله ") + typed + QStringLiteral(" در اين پروتكل وجود ندارد ");
 }
 
+QString Enrolments::lastLevelRefused(const QString& typed)
+{
+    return QStringLiteral(" مرحله ") + typed +
+           QStringLiteral(" آخرين مرحله اين پروتكل است و كاري بعد از آن نيست . دام در مرحله آخر وارد پروتكل نمي شود");
+}
+
+namespace {
+const QString kLevelExistsStatement =
+    QStringLiteral("SELECT COUNT(*) FROM P_ProtocolDesign WHERE ProName = ? AND PLevel = ?");
+} // namespace
+
+bool Enrolments::levelExists(const QString& proName, int level, bool* exists, QString* error) const
+{
+    QSqlQuery query = prepared(kLevelExistsStatement);
+    query.bindValue(0, proName);
+    query.bindValue(1, level);
+    if (!onFirstRow(query, QString(), error))
+        return false;
+    *exists = query.value(0).toInt() > 0;
+    query.finish();
+    return true;
+}
+
 Enrolments::Result Enrolments::checkCow(const QString& body, CowFacts* cow) const
 {
     QStringList values;
@@ -278,6 +301,11 @@ Enrolments::Result Enrolments::levelAction(const QString& typedProName, const QS
         return failed(error);
     if (values.first().isEmpty())
         return {Status::Refused, levelMissing(level), 0};
+    bool followed = false;
+    if (!levelExists(proName, number + 1, &followed, &error))
+        return failed(error);
+    if (!followed)
+        return {Status::Refused, lastLevelRefused(level), 0};
     *action = values.first();
     return {};
 }
@@ -417,6 +445,17 @@ QVariant Enrolments::openEnrolmentOf(const QString& body) const
     Enrolment enrolment;
     const Result result = findOpen(body, &enrolment);
     return result.ok() ? QVariant(result.proId) : QVariant();
+}
+
+bool Enrolments::serialOf(const QString& body, QString* serial, QString* error) const
+{
+    serial->clear();
+    return eachRow(m_db, QStringLiteral("SELECT Serial FROM Main WHERE Body = ?"), {paddedBody(body)},
+                   [&](const QSqlQuery& query) {
+                       if (serial->isEmpty())
+                           *serial = query.value(0).toString();
+                   },
+                   error);
 }
 
 bool Enrolments::hasOpenEnrolment(const QString& serial) const
@@ -560,6 +599,12 @@ Enrolments::Result Enrolments::enter(const QString& typedProName, const QString&
         return failed(step.error);
     if (!step.found)
         return {Status::Refused, levelMissing(level), 0};
+    // A cow on the last level would have nothing due and stand in no count.
+    bool followed = false;
+    if (!levelExists(proName, step.level + 1, &followed, &error))
+        return failed(error);
+    if (!followed)
+        return {Status::Refused, lastLevelRefused(level), 0};
 
     QSqlQuery query(m_db);
     // The entered level's own days: the day-count procedure counts from the start of this level.
@@ -815,6 +860,17 @@ const QString kOpenOnLevelStatement = QStringLiteral(
     "SELECT COUNT(*) FROM P_Work WHERE ProName = ? AND PCurLevel = ? AND ") + kOpenCondition;
 } // namespace
 
+int Enrolments::openAfterLevel(const QString& proName, int level, QString* error) const
+{
+    int count = -1;
+    QString statement = kOpenOnLevelStatement;
+    statement.replace(QStringLiteral("PCurLevel = ?"), QStringLiteral("PCurLevel > ?"));
+    if (!eachRow(m_db, statement, {proName, level}, [&](const QSqlQuery& query) { count = query.value(0).toInt(); },
+                 error))
+        return -1;
+    return count;
+}
+
 int Enrolments::openOnLevel(const QString& proName, int level, QString* error) const
 {
     QSqlQuery query(m_db);
@@ -851,25 +907,94 @@ Enrolments::Result Enrolments::followDesign(const QString& proName, QList<qint64
     if (query.lastError().isValid())
         return failed(query.lastError().text());
     query.finish();
-    // One run for the whole design change, each enrolment's step recorded beside it.
-    const auto hold = holdRun();
-    for (const auto& write : writes) {
-        Enrolment before;
-        QString error;
-        if (!read(write.first, &before, &error))
-            return failed(error);
-        const Result recorded = writeRecorded(write.first, write.second, before, workhistory::Kind::Change);
-        if (recorded.status == Status::NotFound)
-            continue;
-        if (!recorded.ok())
-            return recorded;
-        if (changed)
-            changed->append(write.first);
-    }
+    if (const Result written = writeDesignFollowed(writes, changed); !written.ok())
+        return written;
     QString error;
     if (!m_engine || !m_engine->computeDis(m_db, m_today ? m_today() : QString(), &error))
         return failed(m_engine ? error : QStringLiteral("no engine for the day-count procedure"));
     return {};
+}
+
+Enrolments::Result Enrolments::writeDesignFollowed(const QList<QPair<qint64, Fields>>& writes, QList<qint64>* changed)
+{
+    // One run for the whole design change, each enrolment's step recorded beside it.
+    const auto hold = holdRun();
+    const bool batch = m_batch;
+    m_batch = true;
+    const auto release = qScopeGuard([this, batch] {
+        m_batch = batch;
+        if (!batch)
+            m_prepared.clear();
+    });
+    for (const auto& write : writes) {
+        Enrolment before;
+        QString error;
+        if (!read(write.first, &before, &error)) {
+            if (!error.isEmpty())
+                return failed(error);
+            continue; // removed meanwhile: nothing to follow
+        }
+        const Result recorded = writeRecorded(write.first, write.second, before, workhistory::Kind::Design);
+        if (recorded.status == Status::NotFound)
+            continue;
+        if (!recorded.ok())
+            return recorded;
+        if (changed && !changed->contains(write.first))
+            changed->append(write.first);
+    }
+    return {};
+}
+
+namespace {
+const QString kAfterLevelStatement = QStringLiteral(
+    "SELECT ProID, PCurLevel FROM P_Work WHERE ProName = ? AND PCurLevel > ? AND ") + kOpenCondition;
+const QString kDueShiftStatement = QStringLiteral(
+    "SELECT PCurLevel, NextLvlDate FROM P_Work WHERE ProName = ? AND PCurLevel IN (?, ?) AND ") + kOpenCondition;
+const QString kLevelDaysStatement =
+    QStringLiteral("SELECT PLevel, PDays FROM P_ProtocolDesign WHERE ProName = ? AND PLevel BETWEEN ? AND ?");
+} // namespace
+
+Enrolments::Result Enrolments::followLevelsDown(const QString& proName, int level, QList<qint64>* changed)
+{
+    QList<QPair<qint64, Fields>> writes;
+    QString error;
+    if (!eachRow(m_db, kAfterLevelStatement, {proName, level}, [&](const QSqlQuery& query) {
+            writes.append({query.value(0).toLongLong(),
+                           {{QStringLiteral("PCurLevel"), query.value(1).toInt() - 1}}});
+        }, &error))
+        return failed(error);
+    return writeDesignFollowed(writes, changed);
+}
+
+bool Enrolments::dueShift(const QString& proName, int level, int days, DueShift* shift, QString* error) const
+{
+    *shift = {};
+    // The due date of an enrolment counts from the start of its level by the days between its
+    // level and the next: a level's days move the dates of the level before it and its own.
+    QHash<int, int> design;
+    if (!eachRow(m_db, kLevelDaysStatement, {proName, level - 1, level + 1}, [&](const QSqlQuery& query) {
+            design.insert(query.value(0).toInt(), query.value(1).toInt());
+        }, error))
+        return false;
+    if (!design.contains(level))
+        return true;
+    const int by = days - design.value(level);
+    if (by == 0)
+        return true;
+    const QString today = m_today ? m_today() : QString();
+    return eachRow(m_db, kDueShiftStatement, {proName, level - 1, level}, [&](const QSqlQuery& query) {
+        const int on = query.value(0).toInt();
+        const QString due = query.value(1).toString().trimmed();
+        // Only an enrolment with a date whose next level the design has moves.
+        if (due.isEmpty() || !design.contains(on + 1))
+            return;
+        const std::optional<QString> moved = solar::addDays(due, on == level ? -by : by);
+        if (!moved)
+            return;
+        ++shift->moved;
+        if (dateBefore(*moved, today) && !dateBefore(due, today))
+            ++shift->overdue;
+    }, error);
 }
 
 void Enrolments::designFollowed(const QList<qint64>& keys)

@@ -127,13 +127,16 @@ public:
     static bool levelNumber(const QString& typed, int* level);
     // The refusal for a level that the protocol lacks, quoting the level as typed.
     static QString levelMissing(const QString& typed);
+    // The refusal for an entry at the protocol's last level, which nothing follows.
+    static QString lastLevelRefused(const QString& typed);
 
     // The rules of an entry, before anything is written. Each answers Done, Refused with the
     // system's message, or Failed with the engine's reason.
     // The body: the cow with that body number (zero-filled here) is in the herd, female or a
     // female freemartin, and has no open enrolment; its facts in *cow.
     Result checkCow(const QString& body, CowFacts* cow) const;
-    // The action of a level of the protocol, in *action.
+    // The action of a level of the protocol, in *action; refused for the last level, on which a
+    // cow would stand with nothing due.
     Result levelAction(const QString& proName, const QString& level, QString* action) const;
     // The cow's open enrolments; -1, with the engine's reason, when they cannot be counted.
     int openEnrolmentCount(const QString& serial, QString* error = nullptr) const;
@@ -172,6 +175,9 @@ public:
     // when there is none.
     QVariant openEnrolmentOf(const QString& body) const;
     bool hasOpenEnrolment(const QString& serial) const;
+    // The serial of the cow with that (zero-filled) body number, whatever its state in the herd;
+    // empty when there is none. False with the engine's reason.
+    bool serialOf(const QString& body, QString* serial, QString* error) const;
     // The level itself and the one after it.
     LevelStep entryLevel(const QString& proName, const QString& level) const;
     // The step from the current level: found only when the next two levels exist.
@@ -179,7 +185,8 @@ public:
 
     // Changes. A typed protocol name, doctor and exit reason are read in the farm's letters
     // (typedtext::farmLetters) here, for the look-ups as for the writes.
-    // Stores a new open enrolment at the level (typed as in levelNumber) with the level's action,
+    // Stores a new open enrolment at the level (typed as in levelNumber; never the protocol's last
+    // level) with the level's action,
     // the next level's action and the level's own days, and runs the day-count procedure; the
     // cow and the level are checked again inside the transaction.
     Result enter(const QString& proName, const QString& serial, const QString& level, const QString& inDate,
@@ -214,6 +221,8 @@ public:
     // The open enrolments of the protocol that stand on the level; -1, with the engine's reason,
     // when they cannot be counted.
     int openOnLevel(const QString& proName, int level, QString* error = nullptr) const;
+    // The same for the levels after the level.
+    int openAfterLevel(const QString& proName, int level, QString* error = nullptr) const;
     // Inside the caller's open transaction on this connection, after a change of the protocol's
     // levels: each open enrolment of the protocol takes its next action and next day count
     // (PNextAct, NextLvlDays) from the level after its current one as the design now stands,
@@ -221,7 +230,21 @@ public:
     // they are; nothing is committed. The keys written go to *changed; once the caller has
     // committed, designFollowed(keys) tells the lists.
     Result followDesign(const QString& proName, QList<qint64>* changed = nullptr);
+    // Inside the caller's open transaction, once the protocol's level has been taken out of its
+    // sequence and the levels after it moved down by one: the open enrolments on those levels
+    // move down with them (each keeps its place, its action and its start), recorded. The keys
+    // written go to *changed.
+    Result followLevelsDown(const QString& proName, int level, QList<qint64>* changed = nullptr);
     void designFollowed(const QList<qint64>& keys);
+    // What a new day count of a level does to the open enrolments of the protocol: how many due
+    // dates move (those on the level before it and on the level itself) and how many of them
+    // fall before today by it. False with the engine's reason.
+    struct DueShift
+    {
+        int moved = 0;
+        int overdue = 0;
+    };
+    bool dueShift(const QString& proName, int level, int days, DueShift* shift, QString* error) const;
     // ---- end of following a protocol's design ----
     // Who makes the changes that follow, recorded with them; empty for the computer's user.
     void setActingUser(const QString& name);
@@ -307,6 +330,11 @@ private:
     // Who changed the enrolment after the history row: "changed since by ..." for the undo.
     QString changedSince(qint64 proId, qint64 histId) const;
     bool isColumn(const QString& name) const;
+    // Whether the protocol has the level; false with the engine's reason.
+    bool levelExists(const QString& proName, int level, bool* exists, QString* error) const;
+    // Writes each enrolment's fields over it as read, recorded as a design change, with the
+    // statements prepared once; the keys written go to *changed.
+    Result writeDesignFollowed(const QList<QPair<qint64, Fields>>& writes, QList<qint64>* changed);
     // The statement prepared; within a batch, prepared once and kept until the batch ends.
     QSqlQuery prepared(const QString& statement) const;
     QString quoted(const QString& value) const { return sqltext::quoted(value, m_literals); }

@@ -26,6 +26,7 @@ const QList<KindName>& kinds()
         {Kind::Advance, "Advance", QStringLiteral("انتقال به مرحله بعد")},
         {Kind::Exit, "Exit", QStringLiteral("خروج از پروتكل")},
         {Kind::Change, "Change", QStringLiteral("تغيير")},
+        {Kind::Design, "Design", QStringLiteral("تغيير مراحل پروتكل")},
         {Kind::Correct, "Correct", QStringLiteral("اصلاح")},
         {Kind::Restore, "Restore", QStringLiteral("برگشت تغيير")},
         {Kind::Remove, "Remove", QStringLiteral("برگشت ورود (حذف)")},

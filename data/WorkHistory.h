@@ -20,7 +20,8 @@ enum class Kind
     Enter,   // a new enrolment
     Advance, // one level on
     Exit,    // closed
-    Change,  // columns written by a group run, or by a change of the protocol's levels
+    Change,  // columns written by a group run
+    Design,  // columns written because the protocol's levels changed: its run is not undone
     Correct, // dates, doctor or exit corrected
     Restore, // an undo put back the columns a run changed
     Remove,  // an undo took away the enrolment a run entered

@@ -484,9 +484,17 @@ bool WorkListModel::readAll(const QStringList& columns, const std::function<void
 bool WorkListModel::summarize(const QString& columns, const QString& condition, const QString& groupBy,
                               QList<QVariantList>* rows, QString* error) const
 {
+    return summarizeUnder(m_filtered ? m_filterText : QString(), columns, condition, groupBy, rows, error);
+}
+
+bool WorkListModel::summarizeUnder(const QString& filter, const QString& columns, const QString& condition,
+                                   const QString& groupBy, QList<QVariantList>* rows, QString* error) const
+{
+    WorkListStatements statements = m_statements;
+    statements.setFilter(filter);
     Page page;
     QSqlError failure;
-    if (!readRows(m_statements.summary(columns, condition, groupBy), {}, &page, &failure)) {
+    if (!readRows(statements.summary(columns, condition, groupBy), {}, &page, &failure)) {
         *error = failure.text();
         return false;
     }

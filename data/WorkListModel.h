@@ -93,6 +93,9 @@ public:
     // grouped when groupBy is given; one list of values per result row.
     bool summarize(const QString& columns, const QString& condition, const QString& groupBy,
                    QList<QVariantList>* rows, QString* error) const;
+    // The same over the rows that another filter (none when empty) would show.
+    bool summarizeUnder(const QString& filter, const QString& columns, const QString& condition,
+                        const QString& groupBy, QList<QVariantList>* rows, QString* error) const;
 
     // QAbstractItemModel
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -8,6 +8,7 @@
 #include "ui/Dialogs.h"
 #include "ui/SideBar.h"
 #include "ui/ToolsUnit.h"
+#include "worklist/DailyList.h"
 #include "worklist/MainUnit.h"
 
 #include <QCheckBox>
@@ -141,10 +142,14 @@ QString GroupRun::exitCaption(const QString& rows, bool chosen)
     return QStringLiteral("خروج ") + rows + (chosen ? kChosenCows : kCows) + QStringLiteral(" از پروتكل ");
 }
 
-QString GroupRun::stoppedLine(int done, int total)
+QString GroupRun::stoppedLine(int changed, int passed, int total)
 {
-    return QString::number(done) + QStringLiteral(" دام از ") + QString::number(total) +
-           QStringLiteral(" دام انجام شد و ") + QString::number(total - done) + QStringLiteral(" دام باقي ماند");
+    // One row of the board: within its width for any run.
+    return QStringLiteral("از %1 دام : %2 تغيير كرد ، %3 رد شد ، %4 باقي ماند")
+        .arg(total)
+        .arg(changed)
+        .arg(passed)
+        .arg(total - changed - passed);
 }
 
 QString GroupRun::leftFromHere()
@@ -265,6 +270,9 @@ void GroupRun::run(Mode mode)
     }
     const int total = int(keys.size());
     m_board.startProgress(total);
+    // The counts follow the rows shown from the start: while the run writes, they wait for its end.
+    if (DailyList* daily = m_main.dailyList())
+        daily->countNow();
 
     unit->beginRun();
     Batch batch(
@@ -387,7 +395,7 @@ void GroupRun::run(Mode mode)
         m_board.PostThisMessage(QString(), finished.reason);
     }
     if (stopped)
-        m_board.PostThisMessage(kStopped, stoppedLine(batch.done(), total));
+        m_board.PostThisMessage(kStopped, stoppedLine(batch.written(), batch.done() - batch.written(), total));
     m_board.StopRecording();
     m_running = false;
 }

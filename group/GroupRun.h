@@ -23,7 +23,7 @@ class TTools;
 // at most kBatch cows, one transaction each; a cow that needs a question ends the batch before
 // it, so no box ever waits while a transaction is open. That question can be answered once for
 // every later cow, or stop the run; the board's stop button stops it too, once the batch being
-// written is done. A stopped run logs how many cows it went through and how many are left. The
+// written is done. A stopped run logs how many cows it changed, passed over and left. The
 // day counts and the list's new reading run once, at the end, stopped or not.
 class GroupRun final
 {
@@ -43,8 +43,9 @@ public:
     // chosen when the rows are those chosen in the grid.
     static QString advanceCaption(const QString& rows, bool chosen = false);
     static QString exitCaption(const QString& rows, bool chosen = false);
-    // The board's last line after a stop: how many of the run's cows were gone through, how many left.
-    static QString stoppedLine(int done, int total);
+    // The board's last line after a stop: of the run's cows, how many were changed, how many
+    // were passed over unchanged (refused, or answered no) and how many were left.
+    static QString stoppedLine(int changed, int passed, int total);
     // Logged under the cow whose question stopped the run.
     static QString leftFromHere();
 

@@ -23,6 +23,10 @@ const QString kError = QStringLiteral("خطا");
 const QString kUndone = QStringLiteral("برگشت داده شد");
 const QString kStopped = QStringLiteral("توقف");
 const QString kNoRun = QStringLiteral("عملياتي براي برگشت ثبت نشده است");
+// The enrolments of a design change follow levels that the undo would not bring back.
+const QString kDesignRun = QStringLiteral(
+    "عمليات شماره %1 تغيير مراحل پروتكل است و برگشت داده نمي شود : مراحل پروتكل را در پنجره تعريف پروتكل "
+    "دوباره تغيير دهيد تا دامهاي آن با آنها جابجا شوند");
 
 
 } // namespace
@@ -63,14 +67,24 @@ void UndoRun::offerLast()
         m_tools.ShowMsg(kNoRun);
         return;
     }
+    if (!undoable(runs.first()))
+        return;
     if (m_tools.AskYesNo(question(runs.first())) == Dialogs::Yes)
         undo(runs.first());
+}
+
+bool UndoRun::undoable(const workhistory::Run& run)
+{
+    if (run.kind != workhistory::Kind::Design)
+        return true;
+    m_tools.ShowMsg(kDesignRun.arg(run.runId));
+    return false;
 }
 
 void UndoRun::undo(const workhistory::Run& run)
 {
     Enrolments* unit = m_dm.TP_Work();
-    if (!unit || m_running)
+    if (!unit || m_running || !undoable(run))
         return;
     QList<workhistory::RunChange> changes;
     QString error;
@@ -83,6 +97,7 @@ void UndoRun::undo(const workhistory::Run& run)
     const int total = int(changes.size());
     m_board.startProgress(total);
     int done = 0;
+    int undone = 0;
     bool stopped = false;
     unit->beginRun();
     for (qsizetype first = 0; first < changes.size(); first += kBatch) {
@@ -100,6 +115,7 @@ void UndoRun::undo(const workhistory::Run& run)
             const QString cow = change.body.isEmpty() ? change.serial : change.body;
             m_board.setProgress(++done);
             if (result.ok()) {
+                ++undone;
                 m_board.PostThisMessage(cow, kUndone);
                 continue;
             }
@@ -108,7 +124,7 @@ void UndoRun::undo(const workhistory::Run& run)
         }
     }
     if (stopped)
-        m_board.PostThisMessage(kStopped, GroupRun::stoppedLine(done, total));
+        m_board.PostThisMessage(kStopped, GroupRun::stoppedLine(undone, done - undone, total));
     Enrolments::Result finished = unit->endRun();
     if (!finished.ok()) {
         m_board.PostThisMessage(kError, cowdialog::lookupFailed());
@@ -193,7 +209,7 @@ void TRecentRunsForm::showRuns()
 void TRecentRunsForm::undoClicked()
 {
     const int row = m_grid->currentRow();
-    if (row < 0 || row >= m_runs.size())
+    if (row < 0 || row >= m_runs.size() || !m_undo.undoable(m_runs.at(row)))
         return;
     if (m_tools.AskYesNo(UndoRun::question(m_runs.at(row))) != Dialogs::Yes)
         return;

@@ -32,6 +32,8 @@ public:
     void offerLast();
     // Takes the run back (no question).
     void undo(const workhistory::Run& run);
+    // Whether the run can be taken back; a change of a protocol's levels cannot, which is told.
+    bool undoable(const workhistory::Run& run);
 
 private:
     TMessageBoardForm& m_board;

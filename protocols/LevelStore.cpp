@@ -27,6 +27,15 @@ const QString kBadDays = QStringLiteral("روز پس از شروع درمان ب
 const QString kBlankAction = QStringLiteral("عمل بايد دست كم يك حرف داشته باشد");
 const QString kLongAction = QStringLiteral("عمل طولاني است . حداكثر %1 حرف");
 const QString kGone = QStringLiteral("اين مرحله در جاي ديگري حذف يا تغيير داده شده است . جدول دوباره خوانده شد");
+const QString kPLevel = QStringLiteral("PLevel");
+// A level that cows hold in its place.
+const QString kHeldOn = QStringLiteral(
+    "%1 دام با پروتكل باز در اين مرحله قرار دارند . تا دامي در اين مرحله است ، مرحله حذف نمي شود و شماره آن "
+    "تغيير نمي كند . ابتدا آنها را به مرحله بعد منتقل كنيد يا از پروتكل خارج كنيد");
+const QString kHeldBefore = QStringLiteral(
+    "%1 دام با پروتكل باز در مرحله قبل قرار دارند و كار بعدي آنها اين مرحله است . تا دامي در مرحله قبل "
+    "است ، آخرين مرحله حذف نمي شود و شماره آن تغيير نمي كند . ابتدا آنها را به مرحله بعد منتقل كنيد يا از "
+    "پروتكل خارج كنيد");
 
 // Blanks, line breaks, joiners and other marks that print nothing do not make a text.
 bool hasVisibleCharacter(const QString& text)
@@ -75,15 +84,95 @@ LevelStore::LevelStore(const QSqlDatabase& db, const Engine* engine, Enrolments*
 
 QString LevelStore::protocolName(const QString& typed) { return typedtext::farmLetters(typed).trimmed(); }
 
-int LevelStore::openOn(const QSqlRecord& read, QString* error) const
+LevelStore::Result LevelStore::mayLeave(const QSqlRecord& read) const
 {
-    if (!m_enrolments) {
-        if (error)
-            *error = QStringLiteral("no enrolments to count");
-        return -1;
+    if (!m_enrolments)
+        return {};
+    const QString proName = read.value(kProName).toString();
+    const int level = read.value(kPLevel).toInt();
+    QString error;
+    const int on = m_enrolments->openOnLevel(proName, level, &error);
+    if (on < 0)
+        return failed(error);
+    if (on > 0)
+        return refused(Field::Level, kHeldOn.arg(on));
+    // The last level is the next one of the cows before it: without it they would have nothing due.
+    const QVariant after = keyOf(proName, level + 1, &error);
+    if (!error.isEmpty())
+        return failed(error);
+    if (after.isValid() || level <= 1)
+        return {};
+    const int before = m_enrolments->openOnLevel(proName, level - 1, &error);
+    if (before < 0)
+        return failed(error);
+    return before > 0 ? refused(Field::Level, kHeldBefore.arg(before)) : Result{};
+}
+
+bool LevelStore::movesAfter(const QSqlRecord& read, Moves* moves, QString* error) const
+{
+    *moves = {};
+    const QString proName = read.value(kProName).toString();
+    const int level = read.value(kPLevel).toInt();
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT COUNT(*) FROM ") + kTable + QStringLiteral(" WHERE ProName = ? AND PLevel > ?"));
+    query.addBindValue(proName);
+    query.addBindValue(level);
+    if (!query.exec() || !query.next()) {
+        *error = query.lastError().text();
+        return false;
     }
-    return m_enrolments->openOnLevel(read.value(kProName).toString(), read.value(QStringLiteral("PLevel")).toInt(),
-                                     error);
+    moves->levels = query.value(0).toInt();
+    if (moves->levels == 0 || !m_enrolments)
+        return true;
+    moves->cows = m_enrolments->openAfterLevel(proName, level, error);
+    return moves->cows >= 0;
+}
+
+bool LevelStore::leavesPlace(const QSqlRecord& read, const TypedLevel& typed)
+{
+    int number = 0;
+    return !readNumber(typed.level, &number) || number != read.value(kPLevel).toInt() ||
+           protocolName(typed.proName) != read.value(kProName).toString();
+}
+
+bool LevelStore::dueShift(const QSqlRecord& read, const TypedLevel& typed, Enrolments::DueShift* shift,
+                          QString* error) const
+{
+    *shift = {};
+    int days = 0;
+    if (!m_enrolments || leavesPlace(read, typed) || !readNumber(typed.days, &days))
+        return true;
+    return m_enrolments->dueShift(read.value(kProName).toString(), read.value(kPLevel).toInt(), days, shift, error);
+}
+
+QStringList LevelStore::moveDownStatements()
+{
+    return {QStringLiteral("UPDATE ") + kTable +
+                QStringLiteral(" SET PLevel = -PLevel WHERE ProName = ? AND PLevel > ? AND ") + kKey + QStringLiteral(" <> ?"),
+            QStringLiteral("UPDATE ") + kTable + QStringLiteral(" SET PLevel = -PLevel - 1 WHERE ProName = ? AND PLevel < 0")};
+}
+
+LevelStore::Result LevelStore::closeGap(const QSqlRecord& read, QList<qint64>* keys)
+{
+    const QString proName = read.value(kProName).toString();
+    const int level = read.value(kPLevel).toInt();
+    const QStringList statements = moveDownStatements();
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+        QSqlQuery query(m_db);
+        query.prepare(statements.at(i));
+        query.addBindValue(proName);
+        if (i == 0) {
+            query.addBindValue(level);
+            query.addBindValue(read.value(kKey));
+        }
+        if (!query.exec())
+            return failed(query.lastError().text());
+    }
+    if (!m_enrolments)
+        return {};
+    const Enrolments::Result moved = m_enrolments->followLevelsDown(proName, level, keys);
+    return moved.ok() ? Result{} : failed(moved.reason);
 }
 
 LevelStore::Result LevelStore::followDesign(const QStringList& proNames, QList<qint64>* keys)
@@ -200,6 +289,24 @@ LevelStore::Result LevelStore::write(const Values& values, const QSqlRecord* rea
     if (taken.isValid() && (!read || taken != read->value(kKey)))
         return {Status::Duplicate, kDuplicate, Field::Level, taken.toLongLong()};
 
+    // A level that leaves its place takes the levels after it one down, and the cows on them.
+    QList<qint64> followed;
+    const bool leaves = read && (read->value(kPLevel).toInt() != values.level ||
+                                 read->value(kProName).toString() != values.proName);
+    if (leaves) {
+        if (const Result may = mayLeave(*read); !may.ok())
+            return may;
+        // The number must be free once the levels after the old place have moved down as well.
+        const int from = read->value(kPLevel).toInt();
+        if (read->value(kProName).toString() == values.proName && values.level > from) {
+            const QVariant next = keyOf(values.proName, values.level + 1, &error);
+            if (!error.isEmpty())
+                return failed(error);
+            if (next.isValid())
+                return {Status::Duplicate, kDuplicate, Field::Level, next.toLongLong()};
+        }
+    }
+
     QSqlQuery query(m_db);
     QVariantList binds{values.proName, values.level, values.days, values.action};
     query.prepare(read ? updateStatement(*read, &binds) : insertStatement());
@@ -209,13 +316,16 @@ LevelStore::Result LevelStore::write(const Values& values, const QSqlRecord* rea
         return failed(query.lastError().text());
     if (read && query.numRowsAffected() == 0)
         return {Status::Gone, kGone, Field::None, read->value(kKey).toLongLong()};
+    if (leaves) {
+        if (const Result closed = closeGap(*read, &followed); !closed.ok())
+            return closed;
+    }
     const QVariant key = keyOf(values.proName, values.level, &error);
     if (!error.isEmpty())
         return failed(error);
     QStringList changed{values.proName};
     if (read && read->value(kProName).toString() != values.proName)
         changed.append(read->value(kProName).toString());
-    QList<qint64> followed;
     if (const Result design = followDesign(changed, &followed); !design.ok())
         return design;
     if (!transaction.commit())
@@ -254,7 +364,12 @@ LevelStore::Result LevelStore::remove(const QSqlRecord& read)
     const qint64 key = read.value(kKey).toLongLong();
     if (query.numRowsAffected() == 0)
         return {Status::Gone, kGone, Field::None, key};
+    // Asked inside the transaction: a cow entered since the question holds the level too.
+    if (const Result may = mayLeave(read); !may.ok())
+        return may;
     QList<qint64> followed;
+    if (const Result closed = closeGap(read, &followed); !closed.ok())
+        return closed;
     if (const Result design = followDesign({read.value(kProName).toString()}, &followed); !design.ok())
         return design;
     if (!transaction.commit())

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "data/Enrolments.h"
+
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 
 class Engine;
-class Enrolments;
 
 // A level as the user typed it in the level dialog: four texts.
 struct TypedLevel
@@ -24,6 +25,12 @@ struct TypedLevel
 // so: a row deleted or changed elsewhere in the meantime is reported, never overwritten. Given the
 // farm's enrolments, every change of a protocol's levels brings that protocol's open enrolments
 // to the design as it now stands (Enrolments::followDesign) in the same transaction.
+//
+// The levels of a protocol are consecutive and a gap ends the protocol there, so a level never
+// leaves its place in the sequence (deleted, renumbered or moved to another protocol) while open
+// enrolments stand on it, nor, being the last, while open enrolments stand on the level before
+// it (their next level). When it leaves, the levels after it move down by one and the open
+// enrolments on them move with them, in the same transaction.
 class LevelStore final
 {
 public:
@@ -52,9 +59,22 @@ public:
     // A protocol name as it is typed: the Persian keyboard's letters as the farm's
     // (typedtext::farmLetters), without the blanks around it.
     static QString protocolName(const QString& typed);
-    // The open enrolments that stand on the level as the grid read it; -1, with the engine's
-    // reason, when they cannot be counted (or no enrolments were given).
-    int openOn(const QSqlRecord& read, QString* error = nullptr) const;
+    // Whether the level as the grid read it may leave its place in the sequence: Done, Refused
+    // with the reason (the open enrolments that hold it), or Failed.
+    Result mayLeave(const QSqlRecord& read) const;
+    // What moves when the level leaves its place: the levels after it and the open enrolments
+    // on them. False with the engine's reason.
+    struct Moves
+    {
+        int levels = 0;
+        int cows = 0;
+    };
+    bool movesAfter(const QSqlRecord& read, Moves* moves, QString* error) const;
+    // What the typed level's days do to the due dates of the protocol's open enrolments, when
+    // it keeps its protocol and number; none moves otherwise. False with the engine's reason.
+    bool dueShift(const QSqlRecord& read, const TypedLevel& typed, Enrolments::DueShift* shift, QString* error) const;
+    // Whether the typed level leaves the place of the level as read.
+    static bool leavesPlace(const QSqlRecord& read, const TypedLevel& typed);
 
     // The one place a number field is read: blanks around it ignored, Persian and Arabic-Indic
     // digits read as 0..9. False when the text is not a whole number that fits 32 bits.
@@ -77,6 +97,9 @@ public:
     static QString insertStatement();
     static QString updateStatement(const QSqlRecord& read, QVariantList* binds);
     static QString deleteStatement(const QSqlRecord& read, QVariantList* binds);
+    // The levels of a protocol after a level (name, level and the key of the row left out
+    // bound), moved down by one in two statements: out of the way of the unique key first.
+    static QStringList moveDownStatements();
 
 private:
     struct Values;
@@ -89,6 +112,9 @@ private:
     Result failed(const QString& reason) const;
     // Inside the open transaction: the open enrolments of each named protocol follow its design.
     Result followDesign(const QStringList& proNames, QList<qint64>* keys);
+    // Inside the open transaction, the level as read having left its place: the levels after it
+    // (but the row itself) move down by one, and the open enrolments on them with them.
+    Result closeGap(const QSqlRecord& read, QList<qint64>* keys);
     // The width of a text column as the farm's schema declares it; 0 when it sets none.
     int width(const QString& column) const;
 

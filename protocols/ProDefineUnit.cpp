@@ -50,9 +50,14 @@ const QString kStoreFailed = QStringLiteral("خطا در ذخيره سازي م�
 const QString kDeleteFailed = QStringLiteral("خطا در حذف مرحله");
 // Ctrl+Delete asks before a level is removed.
 const QString kDeleteQuestion = QStringLiteral("مرحله انتخاب شده حذف شود ؟");
-// Before a level that open enrolments stand on is deleted or renumbered: how many they are.
-const QString kOpenOnLevel = QStringLiteral("%1 دام با پروتكل باز در اين مرحله قرار دارند . ");
+// Before a level leaves its place in the sequence: what moves down with it.
+const QString kMovesDown = QStringLiteral(
+    "%1 مرحله بعد از آن يك شماره پايين مي آيند و %2 دام با پروتكل باز در آنها با مرحله خود جابجا مي شوند . ");
 const QString kRenumberQuestion = QStringLiteral("شماره مرحله تغيير كند ؟");
+// Before a level's days move the due dates of open enrolments.
+const QString kDaysQuestion = QStringLiteral(
+    "با اين تغيير تاريخ مراجعه بعدي %1 دام با پروتكل باز جابجا مي شود و %2 دام از آنها عقب افتاده مي شوند . "
+    "روز مرحله تغيير كند ؟");
 
 const QString kProName = QStringLiteral("ProName");
 const QString kPLevel = QStringLiteral("PLevel");
@@ -383,12 +388,12 @@ void TProDefineForm::dxWinXPBar1Items2Click()
     }
     if (TProDefineAEForm::instance()->execOn(store, &level) != QDialog::Accepted)
         return;
-    int number = 0;
-    const bool renumbered = row >= 0 && (!LevelStore::readNumber(level.level, &number) ||
-                                         number != read.value(kPLevel).toInt() ||
-                                         LevelStore::protocolName(level.proName) != fieldText(read, kProName));
-    if (renumbered && !confirmOpenOn(store, read, kRenumberQuestion, false))
+    if (row >= 0 && LevelStore::leavesPlace(read, level)) {
+        if (!confirmLeaving(store, read, kRenumberQuestion, false))
+            return;
+    } else if (row >= 0 && !confirmDueShift(store, read, level)) {
         return;
+    }
     tell(row >= 0 ? store.change(read, level) : store.add(level), kStoreFailed, row);
 }
 
@@ -426,24 +431,46 @@ void TProDefineForm::CRDBGrid1KeyDown(QKeyEvent* event)
         return;
     const QSqlRecord read = table->record(row);
     LevelStore store = levelStore();
-    if (!confirmOpenOn(store, read, kDeleteQuestion, true))
+    if (!confirmLeaving(store, read, kDeleteQuestion, true))
         return;
     tell(store.remove(read), kDeleteFailed, row);
 }
 
-bool TProDefineForm::confirmOpenOn(const LevelStore& store, const QSqlRecord& read, const QString& question,
-                                   bool alwaysAsk) const
+bool TProDefineForm::confirmLeaving(const LevelStore& store, const QSqlRecord& read, const QString& question,
+                                    bool alwaysAsk) const
 {
+    TTools* tools = TTools::instance();
+    const LevelStore::Result may = store.mayLeave(read);
+    if (may.status == LevelStore::Status::Failed) {
+        tools->ShowExceptMsg(kStoreFailed, may.reason);
+        return false;
+    }
+    if (!may.ok()) {
+        tools->ShowMsg(may.reason);
+        return false;
+    }
+    LevelStore::Moves moves;
     QString error;
-    const int open = store.openOn(read, &error);
-    if (open < 0) {
+    if (!store.movesAfter(read, &moves, &error)) {
+        tools->ShowExceptMsg(kStoreFailed, error);
+        return false;
+    }
+    if (moves.levels == 0 && !alwaysAsk)
+        return true;
+    const QString text = moves.levels > 0 ? kMovesDown.arg(moves.levels).arg(moves.cows) + question : question;
+    return tools->AskYesNo(text) == Dialogs::Yes;
+}
+
+bool TProDefineForm::confirmDueShift(const LevelStore& store, const QSqlRecord& read, const TypedLevel& level) const
+{
+    Enrolments::DueShift shift;
+    QString error;
+    if (!store.dueShift(read, level, &shift, &error)) {
         TTools::instance()->ShowExceptMsg(kStoreFailed, error);
         return false;
     }
-    if (open == 0 && !alwaysAsk)
-        return true;
-    const QString text = open > 0 ? kOpenOnLevel.arg(open) + question : question;
-    return TTools::instance()->AskYesNo(text) == Dialogs::Yes;
+    return shift.moved == 0 ||
+           TTools::instance()->AskYesNo(kDaysQuestion.arg(shift.moved).arg(shift.overdue)) == Dialogs::Yes;
 }
 
 LevelStore TProDefineForm::levelStore() const

@@ -52,9 +52,13 @@ private:
     void selectRow(int row);
     int rowOfKey(qint64 key) const;
     LevelStore levelStore() const;
-    // Asks the question, led by the number of open enrolments that stand on the level as read
-    // when there are any (and only then, unless alwaysAsk); true to go on.
-    bool confirmOpenOn(const LevelStore& store, const QSqlRecord& read, const QString& question, bool alwaysAsk) const;
+    // Before the level as read leaves its place (deleted or renumbered): tells why it may not, or
+    // asks the question, led by what moves down with it when anything does (and only then,
+    // unless alwaysAsk); true to go on.
+    bool confirmLeaving(const LevelStore& store, const QSqlRecord& read, const QString& question, bool alwaysAsk) const;
+    // Before a level's new days move open enrolments' due dates: asks, naming how many move and
+    // how many fall overdue by it; true to go on (also when none moves).
+    bool confirmDueShift(const LevelStore& store, const QSqlRecord& read, const TypedLevel& level) const;
     // After a write: reads the table anew, puts the grid on the level written (else near row),
     // and says why a write did not happen.
     void tell(const LevelStore::Result& result, const QString& failedMessage, int row);

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 #include <QSqlRecord>
@@ -75,6 +76,19 @@ QVariant EnrolmentProgram::value(const QString& sql) const
 {
     QSqlQuery query(db());
     return query.exec(sql) && query.next() ? query.value(0) : QVariant();
+}
+
+bool EnrolmentProgram::addOpenEnrolments(int count, QString* error) const
+{
+    QSqlQuery query(db());
+    if (query.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                  "INSERT INTO P_Work (ProName, Serial, PCurLevel, PInDate, StartCurActDate, PLastAct, "
+                                  "PNextAct, NextLvlDays, NextLvlDate) SELECT 'T', (SELECT Serial FROM P_Work WHERE "
+                                  "ProID = 301 + i % 30), 1, '1405/09/01', '1405/09/01', 'a1', 'a2', '0', '1405/09/03' FROM n")
+                       .arg(count)))
+        return true;
+    *error = query.lastError().text();
+    return false;
 }
 
 QString EnrolmentProgram::columns(qint64 proId, const QString& names) const

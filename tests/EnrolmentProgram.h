@@ -39,6 +39,9 @@ public:
     QVariant value(const QString& sql) const;
     // Columns of an enrolment, "name=value" joined by '|'; "<none>" without the enrolment.
     QString columns(qint64 proId, const QString& names) const;
+    // Adds count open level-1 enrolments of "T" (the cows of keys 301 to 330 in turn), due
+    // 1405/09/03, with the keys after every other; false with the engine's reason.
+    bool addOpenEnrolments(int count, QString* error) const;
 
 private:
     std::unique_ptr<FarmFolder> m_farm;

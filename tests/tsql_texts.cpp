@@ -288,6 +288,9 @@ void collectProtocols(Collection& texts, const Engine* engine, const QSqlDriver*
 
     texts.add(QStringLiteral("LevelStore key of a level"), LevelStore::keyStatement());
     texts.add(QStringLiteral("LevelStore new level"), LevelStore::insertStatement());
+    const QStringList moveDown = LevelStore::moveDownStatements();
+    for (qsizetype i = 0; i < moveDown.size(); ++i)
+        texts.add(QStringLiteral("LevelStore levels after a level moved down [%1]").arg(i + 1), moveDown.at(i));
     QSqlRecord read = design;
     read.setValue(QStringLiteral("PDesignID"), 4);
     read.setValue(QStringLiteral("ProName"), QStringLiteral("A"));

@@ -42,6 +42,11 @@ QString missingLevel(const QString& level)
 {
     return QStringLiteral(" مرحله ") + level + QStringLiteral(" در اين پروتكل وجود ندارد ");
 }
+// The protocol's last level: nothing follows it, so no cow enters there.
+QString lastLevel(const QString& level)
+{
+    return QStringLiteral(" مرحله ") + level + QStringLiteral(" آخرين مرحله اين پروتكل است و كاري بعد از آن نيست . دام در مرحله آخر وارد پروتكل نمي شود");
+}
 
 } // namespace
 
@@ -235,15 +240,15 @@ void TestCowEntry::loopStoresEachCow()
             dialog()->grab().save(dir + QStringLiteral("/cow-entry.png"));
         QTest::keyClick(dialog()->Button1(), Qt::Key_Return);
     });
-    // Re-entry after the exit, at the last level, the date from the calendar.
+    // Re-entry after the exit, at the level before the last, the date from the calendar.
     m_script->expect([&] {
         for (const QLineEdit* field : {dialog()->Edit1(), dialog()->DbLEdit(), dialog()->DbTEdit()})
             QCOMPARE(field->text(), QString());
         QCOMPARE(dialog()->Label7()->text(), QString());
         QCOMPARE(dialog()->Label8()->text(), QString());
         confirmBody(m_run.cows().bodies.at(m_open));
-        confirmLevel(QStringLiteral("4"));
-        QCOMPARE(dialog()->Label8()->text(), QStringLiteral("مرحله فعلي : end"));
+        confirmLevel(QStringLiteral("3"));
+        QCOMPARE(dialog()->Label8()->text(), QStringLiteral("مرحله فعلي : a3"));
         testsupport::onModal<TDatePickerForm>([](TDatePickerForm* picker) { picker->dxButton1Click(); });
         QTest::mouseDClick(dialog()->DbTEdit(), Qt::LeftButton);
         QCOMPARE(dialog()->DbTEdit()->text(), QStringLiteral("1405/09/20"));
@@ -262,8 +267,8 @@ void TestCowEntry::loopStoresEachCow()
                             "DisIn=15")
                  .arg(m_run.cows().serials.at(m_closed), kVet));
     QCOMPARE(stored(second),
-             QStringLiteral("ProName=T|Serial=%1|PCurLevel=4|PInDate=1405/09/20|PDoc=%2|StartCurActDate=1405/09/20|"
-                            "PLastAct=end|PNextAct=|NextLvlDays=9|NextLvlDate=|POutDate=|POutResone=|DisIn=0")
+             QStringLiteral("ProName=T|Serial=%1|PCurLevel=3|PInDate=1405/09/20|PDoc=%2|StartCurActDate=1405/09/20|"
+                            "PLastAct=a3|PNextAct=end|NextLvlDays=5|NextLvlDate=1405/09/24|POutDate=|POutResone=|DisIn=0")
                  .arg(m_run.cows().serials.at(m_open), dialog()->DbDCombo()->itemText(1)));
     // The work list shows the new enrolment and stands on it.
     WorkListModel* list = m_run.program()->dm()->TP_VWork();
@@ -358,6 +363,8 @@ void TestCowEntry::okRefused_data()
         << "changed protocol" << kLevelNotConfirmed + QStringLiteral(" : ") + body3 << "DbLEdit" << QString();
     QTest::newRow("a level not in the protocol")
         << "missing level" << kLevelNotConfirmed + QStringLiteral(" : ") + body3 << "DbLEdit" << missingLevel(QStringLiteral("7"));
+    QTest::newRow("the last level")
+        << "last level" << kLevelNotConfirmed + QStringLiteral(" : ") + body3 << "DbLEdit" << lastLevel(QStringLiteral("4"));
     QTest::newRow("a blank level") << "blank level" << QString() << "DbLEdit" << QString();
     QTest::newRow("an invalid date") << "invalid date" << QString() << "DbTEdit"
                                      << QStringLiteral(" تاريخ  1405/13/01  صحيح نمي باشد\rماه صحيح نيست");
@@ -390,6 +397,8 @@ void TestCowEntry::okRefused()
             retype(dialog()->DBComboBox1()->lineEdit(), QStringLiteral("T "));
         } else if (scenario == QLatin1String("missing level")) {
             confirmLevel(QStringLiteral("7"));
+        } else if (scenario == QLatin1String("last level")) {
+            confirmLevel(QStringLiteral("4"));
         } else if (scenario == QLatin1String("blank level")) {
             retype(dialog()->DbLEdit(), QStringLiteral("  "));
         } else if (scenario == QLatin1String("invalid date")) {

@@ -132,6 +132,8 @@ private slots:
     void marks();
     void counts_data();
     void counts();
+    void countsSayWhatTheirClickShows_data();
+    void countsSayWhatTheirClickShows();
     void sortedPagesMatchQuery_data();
     void sortedPagesMatchQuery();
     void sortByTitleAndSearch();
@@ -369,6 +371,39 @@ void TestDailyList::counts()
     QCOMPARE(daily()->filterLine()->words(), words);
     QVERIFY(daily()->filterLine()->isVisible());
     QVERIFY(Dialogs::shown().isEmpty());
+}
+
+void TestDailyList::countsSayWhatTheirClickShows_data()
+{
+    QTest::addColumn<int>("level");       // level tab chosen first; 0 for all
+    QTest::addColumn<QList<int>>("counts"); // overdue, due, soon
+    QTest::newRow("all") << 0 << QList<int>{2, 1, 1};
+    QTest::newRow("level 2") << 2 << QList<int>{1, 0, 1};
+}
+
+void TestDailyList::countsSayWhatTheirClickShows()
+{
+    // Whichever count was clicked, each count still says how many rows its own click shows.
+    QFETCH(int, level);
+    QFETCH(QList<int>, counts);
+    START();
+    if (level > 0) {
+        TMainForm::selectTab(form()->LevelTab(), level);
+        form()->FilterIt();
+    }
+    SideBar* bar = form()->dxWinXPBar1();
+    for (const Mark first : duemarks::kCounted) {
+        for (qsizetype then = 0; then < counts.size(); ++then) {
+            bar->click(daily()->countItem(first));
+            daily()->countNow();
+            for (qsizetype i = 0; i < counts.size(); ++i) {
+                QCOMPARE(daily()->count(duemarks::kCounted[i]), counts.at(i));
+                QVERIFY(bar->caption(daily()->countItem(duemarks::kCounted[i])).endsWith(QString::number(counts.at(i))));
+            }
+            bar->click(daily()->countItem(duemarks::kCounted[then]));
+            QCOMPARE(int(shownBodies().size()), counts.at(then));
+        }
+    }
 }
 
 // ---------------------------------------------------------------- sorting

@@ -319,7 +319,8 @@ void TestEnrolments::enter_data()
     QTest::addColumn<QString>("level");
     QTest::addColumn<QString>("refusal");
     QTest::newRow("a cow whose enrolments are closed, level 1") << 3 << "1" << QString();
-    QTest::newRow("at the last level") << 4 << "4" << QString();
+    // A cow on the last level would have nothing due and block its later entries.
+    QTest::newRow("at the last level") << 4 << " 4 " << Enrolments::lastLevelRefused(QStringLiteral(" 4 "));
     QTest::newRow("a cow with an open enrolment")
         << 31 << "1" << QStringLiteral("اين دام در چرخه پروتكل قرار دارد و هنوز از پروتكل قبلي خارج نشده است ");
     QTest::newRow("a level the protocol lacks") << 5 << "7" << QStringLiteral(" مرحله 7 در اين پروتكل وجود ندارد ");
@@ -343,19 +344,18 @@ void TestEnrolments::enter()
         QCOMPARE(result.status, Enrolments::Status::Refused);
         QCOMPARE(result.reason, refusal);
         QCOMPARE(count.value(0).toInt(), before);
+        QVERIFY(count.exec(QStringLiteral("SELECT COUNT(*) FROM P_WorkHistory")) && count.next());
+        QCOMPARE(count.value(0).toInt(), 0);
         return;
     }
     QVERIFY2(result.ok(), qPrintable(result.reason));
     QCOMPARE(count.value(0).toInt(), before + 1);
-    const bool last = level == QStringLiteral("4");
     QCOMPARE(column(result.proId, QStringLiteral("Serial")).toString(), m_serials.at(cow));
     QCOMPARE(column(result.proId, QStringLiteral("PCurLevel")).toInt(), level.toInt());
-    QCOMPARE(column(result.proId, QStringLiteral("PLastAct")).toString(),
-             last ? QStringLiteral("end") : QStringLiteral("a1"));
-    QCOMPARE(column(result.proId, QStringLiteral("PNextAct")).toString(), last ? QString() : QStringLiteral("a2"));
+    QCOMPARE(column(result.proId, QStringLiteral("PLastAct")).toString(), QStringLiteral("a1"));
+    QCOMPARE(column(result.proId, QStringLiteral("PNextAct")).toString(), QStringLiteral("a2"));
     // The entered level's own days.
-    QCOMPARE(column(result.proId, QStringLiteral("NextLvlDays")).toString(),
-             last ? QStringLiteral("9") : QStringLiteral("0"));
+    QCOMPARE(column(result.proId, QStringLiteral("NextLvlDays")).toString(), QStringLiteral("0"));
     QCOMPARE(column(result.proId, QStringLiteral("StartCurActDate")).toString(), QStringLiteral("1405/09/10"));
     QVERIFY(enrolments()->hasOpenEnrolment(m_serials.at(cow)));
     // The list shows it at once.
@@ -414,7 +414,8 @@ void TestEnrolments::levelAction_data()
     QTest::addColumn<QString>("level");
     QTest::addColumn<QString>("action");
     QTest::newRow("first") << "T" << "1" << "a1";
-    QTest::newRow("last, blanks around") << "T" << " 4 " << "end";
+    QTest::newRow("last, blanks around") << "T" << " 4 " << QString();
+    QTest::newRow("the one before the last") << "T" << "3" << "a3";
     QTest::newRow("Persian digit") << "T" << "۲" << "a2";
     QTest::newRow("missing") << "T" << "7" << QString();
     QTest::newRow("empty") << "T" << "" << QString();
@@ -434,7 +435,10 @@ void TestEnrolments::levelAction()
     const Enrolments::Result result = enrolments()->levelAction(protocol, level, &found);
     if (action.isEmpty()) {
         QCOMPARE(result.status, Enrolments::Status::Refused);
-        QCOMPARE(result.reason, QStringLiteral(" مرحله ") + level + QStringLiteral(" در اين پروتكل وجود ندارد "));
+        // The last level is there, but no cow enters on it.
+        QCOMPARE(result.reason, level.trimmed() == QLatin1String("4")
+                                    ? Enrolments::lastLevelRefused(level)
+                                    : QStringLiteral(" مرحله ") + level + QStringLiteral(" در اين پروتكل وجود ندارد "));
     } else {
         QVERIFY2(result.ok(), qPrintable(result.reason));
         QCOMPARE(found, action);

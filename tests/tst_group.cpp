@@ -105,7 +105,11 @@ private slots:
     void dueAnswers_data();
     void dueAnswers();
     void stopFromBoard();
+    void answersHoldAcrossBatches_data();
+    void answersHoldAcrossBatches();
     void chosenRows();
+    void twoChosenRows();
+    void stoppedRunCounts();
     void dialogRules_data();
     void dialogRules();
     void mixedAdvance();
@@ -292,10 +296,14 @@ void TestGroup::checkBoardAgainstFarm(const QList<qint64>& keys, const QString& 
             stopLine = boardlines::valueOf(boardLine);
         }
     }
-    for (const qint64 key : keys)
+    int changed = 0;
+    for (const qint64 key : keys) {
         QCOMPARE(stored(key), advanced.value(key) ? kAdvanced : before);
+        changed += advanced.value(key) ? 1 : 0;
+    }
+    // The stop's line: the cows changed, those passed over unchanged, and those left.
     if (!stopLine.isEmpty())
-        QCOMPARE(stopLine, GroupRun::stoppedLine(done, int(keys.size())));
+        QCOMPARE(stopLine, GroupRun::stoppedLine(changed, done - changed, int(keys.size())));
 }
 
 void TestGroup::dueAnswers_data()
@@ -365,11 +373,8 @@ void TestGroup::stopFromBoard()
     // More open enrolments than a batch holds; the stop is clicked once the first row is logged,
     // that is once the first batch is written.
     constexpr int kMany = 2500;
-    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                        "INSERT INTO P_Work (ProName, Serial, PCurLevel, PInDate, StartCurActDate, PLastAct, PNextAct, "
-                        "NextLvlDays, NextLvlDate) SELECT 'T', (SELECT Serial FROM P_Work WHERE ProID = 301 + i % 30), 1, "
-                        "'1405/09/01', '1405/09/01', 'a1', 'a2', '0', '1405/09/03' FROM n")
-             .arg(kMany));
+    QString error;
+    QVERIFY2(m_run.addOpenEnrolments(kMany, &error), qPrintable(error));
     const int total = kMany + 30;
     QVERIFY(list()->applyFilter(QStringLiteral("POutDate IS NULL OR POutDate = ''")));
     groupModeOn();
@@ -395,7 +400,7 @@ void TestGroup::stopFromBoard()
     // The batch being written when the stop came is done and logged; the rest stays untouched.
     const QStringList shown = board()->lines();
     QCOMPARE(shown.size(), GroupRun::kBatch + 1);
-    QCOMPARE(shown.constLast(), line(kStopped, GroupRun::stoppedLine(GroupRun::kBatch, total)));
+    QCOMPARE(shown.constLast(), line(kStopped, GroupRun::stoppedLine(GroupRun::kBatch, 0, total)));
     const QString open = QStringLiteral(" FROM P_Work WHERE (POutDate IS NULL OR POutDate = '') ");
     QCOMPARE(m_run.value(QStringLiteral("SELECT count(*)") + open + QStringLiteral("AND PCurLevel = 2")).toInt(), GroupRun::kBatch);
     // In the list's order: the first keys were written.
@@ -411,6 +416,105 @@ void TestGroup::stopFromBoard()
     const QString shots = qEnvironmentVariable("VETRILO_SCREENSHOT_DIR");
     if (!shots.isEmpty())
         board()->grab().save(shots + QStringLiteral("/group-board-stopped.png"));
+}
+
+void TestGroup::answersHoldAcrossBatches_data()
+{
+    // More cows than a batch holds; two of them are due after the run's date, one in the first
+    // batch and one in the second: the first is asked about, and its answer holds for the second.
+    QTest::addColumn<int>("answer");
+    QTest::newRow("yes to all") << int(Dialogs::YesToAll);
+    QTest::newRow("no to all") << int(Dialogs::NoToAll);
+    QTest::newRow("stop") << int(Dialogs::Stop);
+}
+
+void TestGroup::answersHoldAcrossBatches()
+{
+    QFETCH(int, answer);
+    constexpr int kMany = 2500;
+    QString error;
+    QVERIFY2(m_run.addOpenEnrolments(kMany, &error), qPrintable(error));
+    const int total = kMany + 30;
+    // In the list's order (by key) the 301 to 330 come first: the first asked cow is the
+    // 1,931st row, in the first batch; the second the 2,231st, in the second.
+    constexpr int kFirstAsked = 1930;
+    const qint64 first = m_run.value(QStringLiteral("SELECT MIN(ProID) FROM P_Work WHERE ProID > 630")).toLongLong();
+    exec(QStringLiteral("UPDATE P_Work SET NextLvlDate = '1405/09/20' WHERE ProID IN (%1, %2)")
+             .arg(first + kFirstAsked - 30)
+             .arg(first + 2230 - 30));
+    QVERIFY(list()->applyFilter(QStringLiteral("POutDate IS NULL OR POutDate = ''")));
+    groupModeOn();
+    Dialogs::queueButton(Dialogs::Yes);
+    Dialogs::queueButton(answer);
+    expectDialog(kDate);
+    runItem(TMainForm::NextLevel);
+
+    // Asked once: the start, then the one due question.
+    const QStringList asked = Dialogs::shownTexts();
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked.first(), askAdvance(total));
+    const QString advanced = QStringLiteral("SELECT COUNT(*) FROM P_Work WHERE PCurLevel = 2 AND (POutDate IS NULL OR POutDate = '')");
+    if (answer == Dialogs::YesToAll) {
+        QCOMPARE(m_run.value(advanced).toInt(), total);
+    } else if (answer == Dialogs::NoToAll) {
+        QCOMPARE(m_run.value(advanced).toInt(), total - 2);
+        QCOMPARE(m_run.value(QStringLiteral("SELECT COUNT(*) FROM P_Work WHERE ProID IN (%1, %2) AND PCurLevel = 1")
+                                 .arg(first + kFirstAsked - 30)
+                                 .arg(first + 2230 - 30))
+                     .toInt(),
+                 2);
+    } else {
+        // Stopped at the question: the cows before it written, none after it in any batch.
+        QCOMPARE(m_run.value(advanced).toInt(), kFirstAsked);
+        QCOMPARE(m_run.value(QStringLiteral("SELECT MAX(ProID) FROM P_Work WHERE PCurLevel = 2 AND ProID > 630")).toLongLong(),
+                 first + kFirstAsked - 31);
+        QCOMPARE(board()->lines().constLast(), line(kStopped, GroupRun::stoppedLine(kFirstAsked, 0, total)));
+    }
+}
+
+void TestGroup::twoChosenRows()
+{
+    show(QStringLiteral("301, 302, 303, 304, 305, 306"));
+    groupModeOn();
+    const QString before = stored(301);
+    clickRow(1);
+    clickRow(4, Qt::ControlModifier);
+    QCOMPARE(mainForm()->dxWinXPBar1()->caption(TMainForm::NextLevel), QStringLiteral("انتقال 2 دام انتخاب شده به مرحله بعد "));
+    Dialogs::queueButton(Dialogs::Yes);
+    expectDialog(kDate);
+    runItem(TMainForm::NextLevel);
+    QCOMPARE(Dialogs::shownTexts(), QStringList{askAdvance(2, true)});
+    for (const qint64 key : {301, 303, 304, 306})
+        QCOMPARE(stored(key), before);
+    for (const qint64 key : {302, 305})
+        QCOMPARE(stored(key), kAdvanced);
+}
+
+void TestGroup::stoppedRunCounts()
+{
+    // Six cows: two due after the date answered no one by one, two advanced, then a stop: the
+    // closing line says 2 changed, 2 passed over and 2 left.
+    exec(QStringLiteral("UPDATE P_Work SET NextLvlDate = '1405/09/20' WHERE ProID IN (301, 303, 305)"));
+    show(QStringLiteral("301, 302, 303, 304, 305, 306"));
+    groupModeOn();
+    Dialogs::queueButton(Dialogs::Yes);
+    Dialogs::queueButton(Dialogs::No);
+    Dialogs::queueButton(Dialogs::No);
+    Dialogs::queueButton(Dialogs::Stop);
+    expectDialog(kDate);
+    runItem(TMainForm::NextLevel);
+    QCOMPARE(Dialogs::shownTexts().size(), 4);
+    for (const qint64 key : {302, 304})
+        QCOMPARE(stored(key), kAdvanced);
+    for (const qint64 key : {301, 303, 305, 306})
+        QCOMPARE(stored(key).section(u'|', 0, 0), QStringLiteral("PCurLevel=1"));
+    QCOMPARE(board()->lines().constLast(),
+             line(kStopped, QStringLiteral("از 6 دام : 2 تغيير كرد ، 2 رد شد ، 2 باقي ماند")));
+    // The two cows answered no keep their lines: heading, then the reason under the error key.
+    QCOMPARE(board()->lines().filter(kError + u'=').size(), 2);
+    const QString shots = qEnvironmentVariable("VETRILO_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        board()->grab().save(shots + QStringLiteral("/group-stop-line.png"));
 }
 
 void TestGroup::chosenRows()
@@ -713,11 +817,8 @@ void TestGroup::killedRun()
 {
     // Many open enrolments, so that the run is still writing when it is killed.
     constexpr int kMany = 4000;
-    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                        "INSERT INTO P_Work (ProName, Serial, PCurLevel, PInDate, StartCurActDate, PLastAct, PNextAct, "
-                        "NextLvlDays, NextLvlDate) SELECT 'T', (SELECT Serial FROM P_Work WHERE ProID = 301 + i % 30), 1, "
-                        "'1405/09/01', '1405/09/01', 'a1', 'a2', '0', '1405/09/03' FROM n")
-             .arg(kMany));
+    QString error;
+    QVERIFY2(m_run.addOpenEnrolments(kMany, &error), qPrintable(error));
     const QString before = QStringLiteral("PCurLevel=1|StartCurActDate=1405/09/01|PLastAct=a1|PNextAct=a2|NextLvlDays=0|POutDate=|POutResone=");
     const QString after = QStringLiteral("PCurLevel=2|StartCurActDate=1405/09/10|PLastAct=a2|PNextAct=a3|NextLvlDays=5|POutDate=|POutResone=");
     // The program here stays idle on the farm while the child runs.

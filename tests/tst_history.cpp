@@ -53,7 +53,11 @@ private slots:
     void cleanup();
 
     void everyChangeRecorded();
+    void historyKeepsEveryColumn();
+    void exitReasonChangedSince();
     void historyWindow();
+    void historyFromTheBodyBox_data();
+    void historyFromTheBodyBox();
     void groupAdvanceUndone();
     void undoOfEntryAndItsUndo();
     void lastRunOffered();
@@ -195,6 +199,49 @@ void TestHistory::historyWindow()
     QVERIFY(advance.at(12).toLongLong() > entry.at(12).toLongLong());
 }
 
+void TestHistory::historyFromTheBodyBox_data()
+{
+    QTest::addColumn<QString>("cow"); // the SQL that finds its body
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("every enrolment closed")
+        << QStringLiteral("SELECT m.Body FROM Main m WHERE m.Serial = '%1'").arg(QStringLiteral("<closed>")) << true;
+    QTest::newRow("never in a protocol")
+        << QStringLiteral("SELECT Body FROM Main WHERE Serial NOT IN (SELECT Serial FROM P_Work) ORDER BY Body LIMIT 1")
+        << false;
+}
+
+void TestHistory::historyFromTheBodyBox()
+{
+    QFETCH(QString, cow);
+    QFETCH(bool, opens);
+    const QString serial = m_run.cows().serials.at(0); // closed enrolments only
+    cow.replace(QLatin1String("<closed>"), serial);
+    const QString body = value(cow).toString();
+    QVERIFY(!body.isEmpty());
+    mainForm()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mainForm()));
+    QLineEdit* box = mainForm()->Edit1();
+    box->setFocus();
+    box->setText(body);
+    int rows = -1;
+    if (opens) {
+        testsupport::onModal<TCowHistoryForm>([&](TCowHistoryForm* form) {
+            rows = form->grid()->rowCount();
+            form->accept();
+        });
+    }
+    QTest::keyClick(box, Qt::Key_H, Qt::ControlModifier);
+    if (opens) {
+        // Its enrolments from before the history, each a row.
+        QCOMPARE(rows, value(QStringLiteral("SELECT COUNT(*) FROM P_Work WHERE Serial = '%1'").arg(serial)).toInt());
+        QVERIFY(rows > 0);
+        QVERIFY(Dialogs::shown().isEmpty());
+    } else {
+        QCOMPARE(rows, -1);
+        QCOMPARE(Dialogs::shownTexts(), QStringList{QStringLiteral("اين دام در پروتكل ها وجود ندارد")});
+    }
+}
+
 void TestHistory::groupAdvanceUndone()
 {
     show(QStringLiteral("301, 302, 303, 304"));
@@ -241,6 +288,66 @@ void TestHistory::groupAdvanceUndone()
     QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM P_WorkHistory WHERE RunID = %1").arg(run)).toInt(), 4);
 }
 
+void TestHistory::historyKeepsEveryColumn()
+{
+    // Each step's before and after, read back from the history, are the enrolment as the farm
+    // held it before and after the step: every column, the doctor and the exit reason included.
+    const QString serial = m_run.cows().serials.at(2);
+    QList<Enrolment> states;
+    const auto now = [&](qint64 key) {
+        states.append(Enrolment());
+        QVERIFY(unit()->read(key, &states.last()));
+    };
+    QVERIFY(unit()->enter(QStringLiteral("T"), serial, QStringLiteral("1"), QStringLiteral("1405/09/01"), QStringLiteral("Dr A")).ok());
+    const qint64 key = value(QStringLiteral("SELECT MAX(ProID) FROM P_Work")).toLongLong();
+    now(key);
+    QVERIFY(unit()->advance(key, QStringLiteral("1405/09/04")).ok());
+    now(key);
+    QVERIFY(unit()->takeOut(key, QStringLiteral("1405/09/05"), QStringLiteral("sold")).ok());
+    now(key);
+    QVERIFY(unit()->correct(key, {QStringLiteral("1405/09/02"), QStringLiteral("1405/09/04"), QStringLiteral("Dr B"),
+                                  QStringLiteral("1405/09/06"), QStringLiteral("dead")},
+                            states.last())
+                .ok());
+    now(key);
+
+    QList<workhistory::Step> steps;
+    QString error;
+    QVERIFY2(unit()->cowHistory(serial, &steps, &error), qPrintable(error));
+    QCOMPARE(steps.size(), states.size());
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        QCOMPARE(workhistory::valuesOf(steps.at(i).after), workhistory::valuesOf(states.at(i)));
+        if (i > 0)
+            QCOMPARE(workhistory::valuesOf(steps.at(i).before), workhistory::valuesOf(states.at(i - 1)));
+    }
+    QCOMPARE(steps.last().before.doctor, QStringLiteral("Dr A"));
+    QCOMPARE(steps.last().after.doctor, QStringLiteral("Dr B"));
+}
+
+void TestHistory::exitReasonChangedSince()
+{
+    // Only the exit reason changed elsewhere: the correction and the undo that saw the old one
+    // write nothing over it.
+    Enrolment seen;
+    QVERIFY(unit()->read(1, &seen));
+    exec(QStringLiteral("UPDATE P_Work SET POutResone = 'other' WHERE ProID = 1"));
+    const QString corrected = stored(1);
+    QCOMPARE(unit()->correct(1, {seen.inDate, seen.startCurActDate, QStringLiteral("Dr C"), seen.outDate, seen.outReason}, seen)
+                 .status,
+             Enrolments::Status::Changed);
+    QCOMPARE(stored(1), corrected);
+
+    QVERIFY(unit()->takeOut(306, kDate, QStringLiteral("sold")).ok());
+    const qint64 run = lastRun();
+    exec(QStringLiteral("UPDATE P_Work SET POutResone = 'dead' WHERE ProID = 306"));
+    const QString taken = stored(306);
+    QList<workhistory::RunChange> changes;
+    QString error;
+    QVERIFY2(unit()->runChanges(run, &changes, &error), qPrintable(error));
+    QCOMPARE(unit()->undoEach(run, changes).first().status, Enrolments::Status::Changed);
+    QCOMPARE(stored(306), taken);
+}
+
 void TestHistory::undoOfEntryAndItsUndo()
 {
     const QString serial = m_run.cows().serials.at(1);
@@ -265,6 +372,15 @@ void TestHistory::undoOfEntryAndItsUndo()
     QVERIFY(unit()->takeOut(second, QStringLiteral("1405/09/03"), QStringLiteral("x")).ok());
     QCOMPARE(unit()->undoEach(removal, changes).first().status, Enrolments::Status::Done);
     QCOMPARE(stored(key), entered);
+
+    // The run that brought it back had no before: its undo takes the enrolment away again.
+    const qint64 returned = lastRun();
+    QVERIFY(unit()->runChanges(returned, &changes, &error));
+    QCOMPARE(changes.size(), 1);
+    QVERIFY(!changes.first().hadBefore);
+    QVERIFY(changes.first().hasAfter);
+    QCOMPARE(unit()->undoEach(returned, changes).first().status, Enrolments::Status::Done);
+    QCOMPARE(stored(key), QStringLiteral("<none>"));
 }
 
 void TestHistory::lastRunOffered()
@@ -547,11 +663,8 @@ void TestHistory::undoStoppedFromBoard()
     // A run of more changes than an undo's batch holds, taken back with the board's stop clicked
     // once the first row is logged, that is once the first batch is written.
     constexpr int kMany = 2500;
-    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                        "INSERT INTO P_Work (ProName, Serial, PCurLevel, PInDate, StartCurActDate, PLastAct, PNextAct, "
-                        "NextLvlDays, NextLvlDate) SELECT 'T', (SELECT Serial FROM P_Work WHERE ProID = 301 + i % 30), 1, "
-                        "'1405/09/01', '1405/09/01', 'a1', 'a2', '0', '1405/09/03' FROM n")
-             .arg(kMany));
+    QString error;
+    QVERIFY2(m_run.addOpenEnrolments(kMany, &error), qPrintable(error));
     const qint64 first = value(QStringLiteral("SELECT MAX(ProID) FROM P_Work")).toLongLong() - kMany + 1;
     QList<Enrolment> seen;
     for (qint64 key = first; key < first + kMany; ++key) {
@@ -564,6 +677,9 @@ void TestHistory::undoStoppedFromBoard()
     QVERIFY(unit()->endRun().ok());
     const QString advanced = QStringLiteral("SELECT COUNT(*) FROM P_Work WHERE ProID >= %1 AND PCurLevel = 2").arg(first);
     QCOMPARE(value(advanced).toInt(), kMany);
+    // Some of the first batch changed since: the undo passes them over, and counts them as gone through.
+    constexpr int kChangedSince = 100;
+    exec(QStringLiteral("UPDATE P_Work SET PDoc = 'elsewhere' WHERE ProID BETWEEN %1 AND %2").arg(first).arg(first + kChangedSince - 1));
 
     TMessageBoardForm* board = program()->board();
     QPushButton* stop = board->findChild<QPushButton*>(QStringLiteral("StopButton"));
@@ -580,8 +696,9 @@ void TestHistory::undoStoppedFromBoard()
     disconnect(connection);
 
     // The batch being written when the stop came is taken back and logged; the rest stays moved on.
-    QCOMPARE(value(advanced).toInt(), kMany - UndoRun::kBatch);
+    QCOMPARE(value(advanced).toInt(), kMany - UndoRun::kBatch + kChangedSince);
     QCOMPARE(board->lines().constLast(),
-             QStringLiteral("توقف") + u'=' + GroupRun::stoppedLine(UndoRun::kBatch, kMany));
+             QStringLiteral("توقف") + u'=' +
+                 GroupRun::stoppedLine(UndoRun::kBatch - kChangedSince, kChangedSince, kMany));
     QVERIFY(!stop->isVisible());
 }

@@ -2,6 +2,9 @@
 #include "calendar/Clock.h"
 #include "data/DataUnit.h"
 #include "data/Enrolments.h"
+#include "data/WorkHistory.h"
+#include "group/UndoRun.h"
+#include "protocols/LevelStore.h"
 #include "protocols/ProDefineAEUnit.h"
 #include "protocols/ProDefineUnit.h"
 #include "ui/Dialogs.h"
@@ -14,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -48,6 +52,15 @@ const QString kBlankAction = QStringLiteral("عمل بايد دست كم يك ح
 const QString kLongAction = QStringLiteral("عمل طولاني است . حداكثر %1 حرف");
 const QString kDeleteQuestion = QStringLiteral("مرحله انتخاب شده حذف شود ؟");
 const QString kGone = QStringLiteral("اين مرحله در جاي ديگري حذف يا تغيير داده شده است . جدول دوباره خوانده شد");
+const QString kMovesDown = QStringLiteral("%1 مرحله بعد از آن يك شماره پايين مي آيند و %2 دام با پروتكل باز در آنها با مرحله خود جابجا مي شوند . ");
+const QString kRenumberQuestion = QStringLiteral("شماره مرحله تغيير كند ؟");
+const QString kDaysQuestion = QStringLiteral("با اين تغيير تاريخ مراجعه بعدي %1 دام با پروتكل باز جابجا مي شود و %2 دام از آنها عقب افتاده مي شوند . "
+    "روز مرحله تغيير كند ؟");
+const QString kHeldOn = QStringLiteral("%1 دام با پروتكل باز در اين مرحله قرار دارند . تا دامي در اين مرحله است ، مرحله حذف نمي شود و شماره آن "
+    "تغيير نمي كند . ابتدا آنها را به مرحله بعد منتقل كنيد يا از پروتكل خارج كنيد");
+const QString kHeldBefore = QStringLiteral("%1 دام با پروتكل باز در مرحله قبل قرار دارند و كار بعدي آنها اين مرحله است . تا دامي در مرحله قبل "
+    "است ، آخرين مرحله حذف نمي شود و شماره آن تغيير نمي كند . ابتدا آنها را به مرحله بعد منتقل كنيد يا از "
+    "پروتكل خارج كنيد");
 
 struct Level
 {
@@ -99,6 +112,7 @@ private slots:
     void typedLetters();
     void designWithCowsOnIt_data();
     void designWithCowsOnIt();
+    void everyCowStaysDueOnABigFarm();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -133,7 +147,9 @@ private:
     // Enrolments of the protocol as the farm holds them, each
     // "level open|closed: PNextAct|NextLvlDays|NextLvlDate" (the date of open ones only), by ProID.
     QStringList storedEnrolments(const QString& name) const;
-    void addEnrolment(const QString& name, int level, bool open, const QString& nextAction, const QString& nextDays);
+    void addEnrolment(const QString& name, int level, bool open, const QString& nextAction, const QString& nextDays,
+                      const QString& start = QStringLiteral("1405/09/01"));
+    int farmCount(const QString& sql) const;
 
     std::unique_ptr<testsupport::FarmFolder> m_farm;
     std::unique_ptr<Program> m_program;
@@ -523,10 +539,11 @@ void TestProtocols::deleteLevel()
         gridRows = model()->rowCount();
     });
 
-    QCOMPARE(Dialogs::shownTexts(), asked ? QStringList{kDeleteQuestion} : QStringList{});
+    // The level after it moves down with no cow on it, and the question says so.
+    QCOMPARE(Dialogs::shownTexts(), asked ? QStringList{kMovesDown.arg(1).arg(0) + kDeleteQuestion} : QStringList{});
     QStringList expected{levelText(levels.at(0)), levelText(levels.at(1)), levelText(levels.at(2))};
     if (deleted)
-        expected.removeAt(1);
+        expected = QStringList{levelText(levels.at(0)), levelText({2, 9, kEnd})};
     QCOMPARE(storedLevels(name), expected);
     QCOMPARE(gridRows, expected.size());
     QVERIFY(!pendingChanges());
@@ -863,7 +880,7 @@ void TestProtocols::writeNotDone()
 
     QStringList texts = Dialogs::shownTexts();
     if (action == QLatin1String("delete")) {
-        QCOMPARE(texts.value(0), kDeleteQuestion);
+        QCOMPARE(texts.value(0), kMovesDown.arg(1).arg(0) + kDeleteQuestion);
         texts.removeFirst();
     }
     QCOMPARE(texts.size(), 1);
@@ -957,15 +974,16 @@ void TestProtocols::typedLetters()
 // ---------------------------------------------------------------- the design with cows on it
 
 void TestProtocols::addEnrolment(const QString& name, int level, bool open, const QString& nextAction,
-                                 const QString& nextDays)
+                                 const QString& nextDays, const QString& start)
 {
     QSqlQuery query(m_program->dm()->OstreloPasturaCon());
     query.prepare(QStringLiteral("INSERT INTO P_Work (ProName, Serial, PCurLevel, PInDate, PDoc, StartCurActDate, "
                                  "PLastAct, PNextAct, NextLvlDays, POutDate, POutResone) "
-                                 "VALUES (?, ?, ?, '1405/08/20', '', '1405/09/01', 'x', ?, ?, ?, ?)"));
+                                 "VALUES (?, ?, ?, '1405/08/20', '', ?, 'x', ?, ?, ?, ?)"));
     query.addBindValue(name);
     query.addBindValue(QStringLiteral("S%1").arg(level));
     query.addBindValue(level);
+    query.addBindValue(start);
     query.addBindValue(nextAction);
     query.addBindValue(nextDays);
     query.addBindValue(open ? QString() : QStringLiteral("1405/09/10"));
@@ -992,107 +1010,122 @@ QStringList TestProtocols::storedEnrolments(const QString& name) const
     return rows;
 }
 
+int TestProtocols::farmCount(const QString& sql) const
+{
+    QSqlQuery query(m_program->dm()->OstreloPasturaCon());
+    return query.exec(sql) && query.next() ? query.value(0).toInt() : -1;
+}
+
 void TestProtocols::designWithCowsOnIt_data()
 {
-    // change: "delete 2", "renumber 2 5", "action 3 <text>", "add 4 20 <text>".
+    // change: "delete 2", "renumber 2 5", "days 4 9", "action 4 <text>".
     QTest::addColumn<QString>("change");
-    QTest::addColumn<int>("answer"); // 0: no question expected
-    QTest::addColumn<QString>("question");
+    QTest::addColumn<int>("answer"); // 0: none queued
+    QTest::addColumn<QString>("message"); // the question or the refusal; empty: none
     QTest::addColumn<QStringList>("levels");
     QTest::addColumn<QStringList>("enrolments");
+    QTest::addColumn<int>("recorded"); // the enrolments' rows of the design change in the history
 
-    const QString q2 = QStringLiteral("2 دام با پروتكل باز در اين مرحله قرار دارند . ");
-    const QString renumber = QStringLiteral("شماره مرحله تغيير كند ؟");
     const QString l1 = levelText({1, 0, QStringLiteral("GnRH")});
     const QString l2 = levelText({2, 7, QStringLiteral("PGF")});
-    const QString l3 = levelText({3, 9, kEnd});
-    // As the fixture holds them, before any change: the open ones dated by the design.
-    const QStringList before{QStringLiteral("1 open: PGF|7|1405/09/08"), QStringLiteral("1 closed: PGF|7"),
-                             QStringLiteral("2 open: ") + kEnd + QStringLiteral("|9|1405/09/03"),
-                             QStringLiteral("2 open: ") + kEnd + QStringLiteral("|9|1405/09/03"),
-                             QStringLiteral("2 closed: ") + kEnd + QStringLiteral("|9"),
-                             QStringLiteral("3 open: ||")};
+    const QString l3 = levelText({3, 9, QStringLiteral("GnRH")});
+    const QString l4 = levelText({4, 10, kEnd});
+    const QStringList design{l1, l2, l3, l4};
+    // As the fixture holds them: one open and one closed on level 1, two open (due today) and
+    // one closed on level 3, none on level 2.
+    const QString closed1 = QStringLiteral("1 closed: PGF|7");
+    const QString closed3 = QStringLiteral("3 closed: ") + kEnd + QStringLiteral("|10");
+    const QString open3 = QStringLiteral("3 open: ") + kEnd + QStringLiteral("|10|1405/09/20");
+    const QStringList before{QStringLiteral("1 open: PGF|7|1405/09/08"), closed1, open3, open3, closed3};
+    // Level 2 gone from the sequence: the cows on 3 move to 2 with their action and due date,
+    // the cow on 1 is due at the level that now follows it.
+    const QString moved3 = QStringLiteral("2 open: ") + kEnd + QStringLiteral("|10|1405/09/20");
+    const QStringList closedUp{QStringLiteral("1 open: GnRH|9|1405/09/10"), closed1, moved3, moved3, closed3};
+    const QStringList movedDown{l1, levelText({2, 9, QStringLiteral("GnRH")}), levelText({3, 10, kEnd})};
 
-    QTest::newRow("delete a level cows stand on, yes")
-        << "delete 2" << int(Dialogs::Yes) << q2 + kDeleteQuestion << QStringList{l1, l3}
-        << QStringList{QStringLiteral("1 open: ||"), QStringLiteral("1 closed: PGF|7"),
-                       QStringLiteral("2 open: ") + kEnd + QStringLiteral("|9|"),
-                       QStringLiteral("2 open: ") + kEnd + QStringLiteral("|9|"),
-                       QStringLiteral("2 closed: ") + kEnd + QStringLiteral("|9"), QStringLiteral("3 open: ||")};
-    QTest::newRow("delete a level cows stand on, no")
-        << "delete 2" << int(Dialogs::No) << q2 + kDeleteQuestion << QStringList{l1, l2, l3} << before;
-    QTest::newRow("delete the last level: asked as always")
-        << "delete 3" << int(Dialogs::Yes) << QStringLiteral("1 دام با پروتكل باز در اين مرحله قرار دارند . ") + kDeleteQuestion
-        << QStringList{l1, l2}
-        << QStringList{QStringLiteral("1 open: PGF|7|1405/09/08"), QStringLiteral("1 closed: PGF|7"),
-                       QStringLiteral("2 open: ||"), QStringLiteral("2 open: ||"),
-                       QStringLiteral("2 closed: ") + kEnd + QStringLiteral("|9"), QStringLiteral("3 open: ||")};
-    QTest::newRow("renumber a level cows stand on, yes")
-        << "renumber 2 5" << int(Dialogs::Yes) << q2 + renumber
-        << QStringList{l1, l3, levelText({5, 7, QStringLiteral("PGF")})}
-        << QStringList{QStringLiteral("1 open: ||"), QStringLiteral("1 closed: PGF|7"),
-                       QStringLiteral("2 open: ") + kEnd + QStringLiteral("|9|"),
-                       QStringLiteral("2 open: ") + kEnd + QStringLiteral("|9|"),
-                       QStringLiteral("2 closed: ") + kEnd + QStringLiteral("|9"), QStringLiteral("3 open: ||")};
-    QTest::newRow("renumber a level cows stand on, no")
-        << "renumber 2 5" << int(Dialogs::No) << q2 + renumber << QStringList{l1, l2, l3} << before;
+    QTest::newRow("delete a level no cow stands on, yes")
+        << "delete 2" << int(Dialogs::Yes) << kMovesDown.arg(2).arg(2) + kDeleteQuestion << movedDown << closedUp << 3;
+    QTest::newRow("delete a level no cow stands on, no")
+        << "delete 2" << int(Dialogs::No) << kMovesDown.arg(2).arg(2) + kDeleteQuestion << design << before << 0;
+    QTest::newRow("delete a level cows stand on: refused")
+        << "delete 3" << 0 << kHeldOn.arg(2) << design << before << 0;
+    QTest::newRow("delete the last level, the next of cows: refused")
+        << "delete 4" << 0 << kHeldBefore.arg(2) << design << before << 0;
+    QTest::newRow("renumber a level no cow stands on, yes")
+        << "renumber 2 5" << int(Dialogs::Yes) << kMovesDown.arg(2).arg(2) + kRenumberQuestion
+        << (movedDown + QStringList{levelText({5, 7, QStringLiteral("PGF")})}) << closedUp << 3;
+    QTest::newRow("renumber a level cows stand on: refused")
+        << "renumber 3 6" << 0 << kHeldOn.arg(2) << design << before << 0;
+    QTest::newRow("days that make cows due today overdue, yes")
+        << "days 4 9" << int(Dialogs::Yes) << kDaysQuestion.arg(2).arg(2) << QStringList{l1, l2, l3, levelText({4, 9, kEnd})}
+        << QStringList{before.at(0), closed1, QStringLiteral("3 open: ") + kEnd + QStringLiteral("|9|1405/09/19"),
+                       QStringLiteral("3 open: ") + kEnd + QStringLiteral("|9|1405/09/19"), closed3}
+        << 2;
+    QTest::newRow("days that make cows due today overdue, no")
+        << "days 4 9" << int(Dialogs::No) << kDaysQuestion.arg(2).arg(2) << design << before << 0;
+    QTest::newRow("days that move due dates later")
+        << "days 3 8" << int(Dialogs::Yes) << kDaysQuestion.arg(2).arg(0)
+        << QStringList{l1, l2, levelText({3, 8, QStringLiteral("GnRH")}), l4}
+        << QStringList{before.at(0), closed1, QStringLiteral("3 open: ") + kEnd + QStringLiteral("|10|1405/09/21"),
+                       QStringLiteral("3 open: ") + kEnd + QStringLiteral("|10|1405/09/21"), closed3}
+        << 0;
+    QTest::newRow("days of the level overdue cows are due at")
+        << "days 2 6" << int(Dialogs::Yes) << kDaysQuestion.arg(1).arg(0)
+        << QStringList{l1, levelText({2, 6, QStringLiteral("PGF")}), l3, l4}
+        << QStringList{QStringLiteral("1 open: PGF|6|1405/09/07"), closed1, open3, open3, closed3} << 1;
     QTest::newRow("a new action: no question, the open cows follow")
-        << "action 3 TAI" << 0 << QString() << QStringList{l1, l2, levelText({3, 9, QStringLiteral("TAI")})}
-        << QStringList{QStringLiteral("1 open: PGF|7|1405/09/08"), QStringLiteral("1 closed: PGF|7"),
-                       QStringLiteral("2 open: TAI|9|1405/09/03"), QStringLiteral("2 open: TAI|9|1405/09/03"),
-                       QStringLiteral("2 closed: ") + kEnd + QStringLiteral("|9"), QStringLiteral("3 open: ||")};
-    QTest::newRow("a level after the last")
-        << "add 4 20 check" << 0 << QString() << QStringList{l1, l2, l3, levelText({4, 20, QStringLiteral("check")})}
-        << QStringList{QStringLiteral("1 open: PGF|7|1405/09/08"), QStringLiteral("1 closed: PGF|7"),
-                       QStringLiteral("2 open: ") + kEnd + QStringLiteral("|9|1405/09/03"),
-                       QStringLiteral("2 open: ") + kEnd + QStringLiteral("|9|1405/09/03"),
-                       QStringLiteral("2 closed: ") + kEnd + QStringLiteral("|9"),
-                       QStringLiteral("3 open: check|20|1405/09/12")};
+        << "action 4 TAI" << 0 << QString() << QStringList{l1, l2, l3, levelText({4, 10, QStringLiteral("TAI")})}
+        << QStringList{before.at(0), closed1, QStringLiteral("3 open: TAI|10|1405/09/20"),
+                       QStringLiteral("3 open: TAI|10|1405/09/20"), closed3}
+        << 2;
 }
 
 void TestProtocols::designWithCowsOnIt()
 {
     QFETCH(QString, change);
     QFETCH(int, answer);
-    QFETCH(QString, question);
+    QFETCH(QString, message);
     QFETCH(QStringList, levels);
     QFETCH(QStringList, enrolments);
+    QFETCH(int, recorded);
 
     const QString name = QStringLiteral("A");
-    addLevels(name, {{1, 0, QStringLiteral("GnRH")}, {2, 7, QStringLiteral("PGF")}, {3, 9, kEnd}});
+    addLevels(name, {{1, 0, QStringLiteral("GnRH")}, {2, 7, QStringLiteral("PGF")}, {3, 9, QStringLiteral("GnRH")}, {4, 10, kEnd}});
     addEnrolment(name, 1, true, QStringLiteral("PGF"), QStringLiteral("7"));
     addEnrolment(name, 1, false, QStringLiteral("PGF"), QStringLiteral("7"));
-    addEnrolment(name, 2, true, kEnd, QStringLiteral("9"));
-    addEnrolment(name, 2, true, kEnd, QStringLiteral("9"));
-    addEnrolment(name, 2, false, kEnd, QStringLiteral("9"));
-    addEnrolment(name, 3, true, QString(), QString());
+    addEnrolment(name, 3, true, kEnd, QStringLiteral("10"), QStringLiteral("1405/09/19"));
+    addEnrolment(name, 3, true, kEnd, QStringLiteral("10"), QStringLiteral("1405/09/19"));
+    addEnrolment(name, 3, false, kEnd, QStringLiteral("10"), QStringLiteral("1405/09/19"));
     QVERIFY(m_program->dm()->TP_Work()->recompute().ok());
     setMainTabs({kAll, name});
     if (answer != 0)
         Dialogs::queueButton(answer);
+    // Asked for pictures: the refusal in its real box.
+    const QString shots = qEnvironmentVariable("VETRILO_SCREENSHOT_DIR");
+    const bool picture = !shots.isEmpty() && answer == 0 && !message.isEmpty();
+    if (picture) {
+        Dialogs::setScripted(false);
+        testsupport::onModal<QMessageBox>([&](QMessageBox* box) {
+            box->grab().save(shots + QStringLiteral("/protocol-refusal-%1.png").arg(QString(change).replace(u' ', u'-')));
+            box->accept();
+        });
+    }
 
     const QStringList words = change.split(u' ');
     const QString what = words.at(0);
-    if (what == QLatin1String("renumber") || what == QLatin1String("action")) {
+    if (what != QLatin1String("delete")) {
         expectDialog([&, this] {
             if (what == QLatin1String("renumber"))
                 replaceText(dialog()->levelEdit(), words.at(2));
+            else if (what == QLatin1String("days"))
+                replaceText(dialog()->daysEdit(), words.at(2));
             else
                 replaceText(dialog()->actionEdit(), words.at(2));
             QTest::mouseClick(dialog()->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
         });
-    } else if (what == QLatin1String("add")) {
-        expectDialog([&, this] {
-            fillAndAccept({words.at(1).toInt(), words.at(2).toInt(), words.at(3)});
-            expectDialog([this] { pressEsc(); });
-        });
     }
     runWindow([&] {
         tabs()->setCurrentIndex(1);
-        if (what == QLatin1String("add")) {
-            bar()->click(1);
-            return;
-        }
         clickRowOfLevel(words.at(1).toInt());
         if (what == QLatin1String("delete"))
             QTest::keyClick(grid(), Qt::Key_Delete, Qt::ControlModifier);
@@ -1100,9 +1133,118 @@ void TestProtocols::designWithCowsOnIt()
             bar()->click(2);
     });
 
-    QCOMPARE(Dialogs::shownTexts(), question.isEmpty() ? QStringList{} : QStringList{question});
+    Dialogs::setScripted(true);
+    QCOMPARE(Dialogs::shownTexts(), message.isEmpty() ? QStringList{} : QStringList{message});
     QCOMPARE(storedLevels(name), levels);
     QCOMPARE(storedEnrolments(name), enrolments);
+    // Every enrolment written by the change is in the history, with its values before and after.
+    QCOMPARE(farmCount(QStringLiteral("SELECT COUNT(*) FROM P_WorkHistory WHERE Kind = 'Design' AND "
+                                      "(OldPCurLevel <> NewPCurLevel OR OldPNextAct <> NewPNextAct OR "
+                                      "OldNextLvlDays <> NewNextLvlDays)")),
+             recorded);
+    QCOMPARE(farmCount(QStringLiteral("SELECT COUNT(*) FROM P_WorkHistory")), recorded);
+
+    // One undo would take back the cows and not the levels: it is not offered.
+    if (recorded > 0) {
+        Dialogs::clearShown();
+        UndoRun undo(*m_program->board(), *m_program->tools(), *m_program->dm());
+        undo.offerLast();
+        QCOMPARE(Dialogs::shown().size(), 1);
+        QCOMPARE(Dialogs::shown().first().kind, Dialogs::Kind::Information);
+        QVERIFY2(Dialogs::shownTexts().first().contains(workhistory::caption(workhistory::Kind::Design)),
+                 qPrintable(Dialogs::shownTexts().first()));
+        QCOMPARE(storedLevels(name), levels);
+        QCOMPARE(storedEnrolments(name), enrolments);
+    }
+}
+
+// ---------------------------------------------------------------- 20,000 cows
+
+void TestProtocols::everyCowStaysDueOnABigFarm()
+{
+    // A protocol of eight levels, the last "خاتمه"; 20,000 open enrolments on levels 1, 2, 4, 5
+    // and 6 (none on 3 and 7), due by the design, and 2,000 closed ones.
+    const QString name = QStringLiteral("L");
+    QList<Level> design;
+    for (int level = 1; level <= 7; ++level)
+        design.append({level, 3 * (level - 1), QStringLiteral("a%1").arg(level)});
+    design.append({8, 21, kEnd});
+    addLevels(name, design);
+    QSqlDatabase db = m_program->dm()->OstreloPasturaCon();
+    QSqlQuery query(db);
+    QVERIFY2(query.exec(QStringLiteral(
+                 "INSERT INTO P_Work (ProName, Serial, PCurLevel, PInDate, PDoc, StartCurActDate, PLastAct, PNextAct, "
+                 "NextLvlDays, POutDate, POutResone) "
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 22000) "
+                 "SELECT 'L', 'B' || i, l.PLevel, '1405/09/01', '', '1405/09/18', l.PAct, x.PAct, x.PDays, "
+                 "CASE WHEN i > 20000 THEN '1405/09/19' ELSE NULL END, CASE WHEN i > 20000 THEN 'sold' ELSE NULL END "
+                 "FROM n JOIN P_ProtocolDesign l ON l.ProName = 'L' AND l.PLevel = "
+                 "CASE i % 5 WHEN 0 THEN 1 WHEN 1 THEN 2 WHEN 2 THEN 4 WHEN 3 THEN 5 ELSE 6 END "
+                 "JOIN P_ProtocolDesign x ON x.ProName = 'L' AND x.PLevel = l.PLevel + 1")),
+             qPrintable(query.lastError().text()));
+    Enrolments* unit = m_program->dm()->TP_Work();
+    QVERIFY(unit->recompute().ok());
+
+    // Every open enrolment stands on a level of the design that has a next level, and carries
+    // that level's action and a due date.
+    const QString broken = QStringLiteral(
+        "SELECT COUNT(*) FROM P_Work w "
+        "LEFT OUTER JOIN P_ProtocolDesign c ON c.ProName = w.ProName AND c.PLevel = w.PCurLevel "
+        "LEFT OUTER JOIN P_ProtocolDesign n ON n.ProName = w.ProName AND n.PLevel = w.PCurLevel + 1 "
+        "WHERE (w.POutDate IS NULL OR trim(w.POutDate) = '') AND (c.PDesignID IS NULL OR n.PDesignID IS NULL "
+        "OR COALESCE(w.PNextAct, '') <> n.PAct OR COALESCE(w.NextLvlDate, '') = '')");
+    const QString open = QStringLiteral("SELECT COUNT(*) FROM P_Work WHERE POutDate IS NULL");
+    const QString onLevel = QStringLiteral("SELECT COUNT(*) FROM P_Work WHERE POutDate IS NULL AND PCurLevel = %1");
+    QCOMPARE(farmCount(broken), 0);
+    QCOMPARE(farmCount(open), 20000);
+
+    LevelStore store(db, m_program->dm()->engine(), unit);
+    const auto levelRow = [&](int level) {
+        QSqlQuery row(db);
+        row.prepare(QStringLiteral("SELECT * FROM P_ProtocolDesign WHERE ProName = ? AND PLevel = ?"));
+        row.addBindValue(name);
+        row.addBindValue(level);
+        return row.exec() && row.next() ? row.record() : QSqlRecord();
+    };
+    const auto typed = [&](const QSqlRecord& row, int level, int days) {
+        return TypedLevel{name, QString::number(level), QString::number(days), row.value(QStringLiteral("PAct")).toString()};
+    };
+
+    // Deleted: level 3, which no cow stands on; the 12,000 cows on 4 to 6 move down with their levels.
+    const int onFour = farmCount(onLevel.arg(4));
+    QCOMPARE(store.remove(levelRow(3)).status, LevelStore::Status::Done);
+    QCOMPARE(storedLevels(name).size(), 7);
+    QCOMPARE(farmCount(onLevel.arg(3)), onFour);
+    QCOMPARE(farmCount(onLevel.arg(6)), 0);
+    QCOMPARE(farmCount(broken), 0);
+    QCOMPARE(farmCount(open), 20000);
+
+    // Refused: the level cows now stand on, and the last level while cows are due at it.
+    const QStringList levels = storedLevels(name);
+    QCOMPARE(store.remove(levelRow(3)).status, LevelStore::Status::Refused);
+    QCOMPARE(store.change(levelRow(2), typed(levelRow(2), 9, 3)).status, LevelStore::Status::Refused);
+    QCOMPARE(storedLevels(name), levels);
+    QCOMPARE(farmCount(broken), 0);
+
+    // Renumbered: level 6 (no cow on it) goes to 9, the last level moves down to 6.
+    QCOMPARE(store.change(levelRow(6), typed(levelRow(6), 9, 18)).status, LevelStore::Status::Done);
+    QCOMPARE(levelRow(6).value(QStringLiteral("PAct")).toString(), kEnd);
+    QCOMPARE(farmCount(broken), 0);
+    QCOMPARE(store.remove(levelRow(6)).status, LevelStore::Status::Refused); // the cows on 5 are due at it
+
+    // Re-dated: level 4's days; the moved due dates are those the question counts.
+    query.exec(QStringLiteral("CREATE TEMP TABLE due AS SELECT ProID, NextLvlDate FROM P_Work"));
+    const QSqlRecord four = levelRow(4);
+    Enrolments::DueShift shift;
+    QString error;
+    QVERIFY2(store.dueShift(four, typed(four, 4, 14), &shift, &error), qPrintable(error));
+    QCOMPARE(store.change(four, typed(four, 4, 14)).status, LevelStore::Status::Done);
+    QCOMPARE(farmCount(QStringLiteral("SELECT COUNT(*) FROM P_Work w JOIN due d ON d.ProID = w.ProID "
+                                      "WHERE w.NextLvlDate <> d.NextLvlDate AND w.POutDate IS NULL")),
+             shift.moved);
+    QCOMPARE(shift.moved, farmCount(onLevel.arg(3)) + farmCount(onLevel.arg(4)));
+    QCOMPARE(farmCount(broken), 0);
+    QCOMPARE(farmCount(open), 20000);
 }
 
 QTEST_MAIN(TestProtocols)

@@ -256,8 +256,13 @@ void DailyList::countNow()
     const auto literals = TTools::instance()->textLiterals();
     QList<QVariantList> rows;
     QString error;
-    const bool ok = today.isValid() && m_list->summarize(duemarks::countColumns(today, literals), duemarks::countedRows(today, literals),
-                                          QString(), &rows, &error) && !rows.isEmpty();
+    // A count shows what its click would show: while a count's own rows are shown, the counts
+    // are of the rows under it (the strips' or the saved filter's), which its click goes on.
+    const QString under = ownFilterShown() ? m_baseFilter : (m_list->filtered() ? m_list->filterText() : QString());
+    const bool ok = today.isValid() &&
+                    m_list->summarizeUnder(under, duemarks::countColumns(today, literals),
+                                           duemarks::countedRows(today, literals), QString(), &rows, &error) &&
+                    !rows.isEmpty();
     for (int i = 0; i < m_counts.size(); ++i)
         m_counts[i] = ok ? rows.first().value(i).toInt() : -1;
     showCounts();
