@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A day at the keyboard alone, on a real X server: the staged program is started on Xvfb with no
 # window manager and driven with xdotool's key and type only. It opens the list, searches a body,
-# enters a cow (passing a refused level on the way, and taking the date from the calendar),
+# opens and leaves the protocol definition and the suggested list, enters a cow (passing a refused level on the way, and taking the date from the calendar),
 # advances it, opens its history, undoes the advance, saves the day's worksheet as PDF and quits
 # with Esc. After every step the window that has the keyboard must be one of the program's,
 # never the root window; at the end the farm's rows must show the day. The same day runs once
@@ -116,6 +116,14 @@ drive() {
     typed search-body "$listed"
     key search Return
     board_away search
+    # The protocol definition window: Tab walks out of its grid, Esc leaves it. The suggested
+    # list: it takes the keyboard when it opens (Alt+6), and Esc leaves it.
+    key define alt+1
+    key define-tab Tab Tab Tab
+    key define-back Escape
+    key suggested alt+6
+    key suggested-back Escape
+    [ "$(xdotool getwindowfocus)" = "$main" ] || fail suggested "the main window did not get the keyboard back"
     # A cow entered into the protocol: its body looked up, a level the protocol has not (refused
     # with a box), then level 1, the date from the calendar (F4, Enter takes the day), a doctor.
     key entry alt+2

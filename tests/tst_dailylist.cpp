@@ -9,6 +9,7 @@
 #include "tests/FarmFixture.h"
 #include "tests/TestSupport.h"
 #include "platform/Platform.h"
+#include "group/MessageBoardUnit.h"
 #include "ui/SavedFiles.h"
 #include "services/TextFile.h"
 #include "worklist/DailyList.h"
@@ -1097,6 +1098,21 @@ void TestDailyList::saveToldOnStatusBar()
     notice->openFolder();
     qputenv("VETRILO_SHELL_DRY_RUN", dryRun);
     QCOMPARE(Dialogs::shownTexts(), QStringList{savedfiles::noViewerText(QFileInfo(path).absolutePath())});
+
+    // The board's saved report is told on the same line, its ".Txt" appended, after the viewer
+    // was asked to open it.
+    TMessageBoardForm* board = m_program->board();
+    board->StartRecording(true, QStringLiteral("مشخصات"));
+    board->PostThisMessage(QStringLiteral("بدن"), QStringLiteral("00012"));
+    board->StopRecording();
+    platform::clearOpenedPaths();
+    Dialogs::queueFile(m_farm->filePath(QStringLiteral("report")));
+    board->dxButton2Click();
+    const QString report = m_farm->filePath(QStringLiteral("report.Txt"));
+    QCOMPARE(platform::openedPaths(), QStringList{report});
+    QCOMPARE(notice->path(), report);
+    QVERIFY(notice->isVisible() && notice->text().contains(QDir::toNativeSeparators(report)));
+    board->hide();
 }
 
 QTEST_MAIN(TestDailyList)
