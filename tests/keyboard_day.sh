@@ -111,11 +111,12 @@ drive() {
         [ "$(xdotool getwindowfocus)" = "$main" ] || fail "$1" "the main window did not get the keyboard back"
     }
 
-    # The list: the first protocol's tab, and a body searched (its details on the board).
+    # The list: the first protocol's tab, and a body searched: its details on the board, and the
+    # keyboard still in the body box for the next number.
     key protocol F2
     typed search-body "$listed"
     key search Return
-    board_away search
+    [ "$(xdotool getwindowfocus)" = "$main" ] || fail search "the board took the keyboard from the body box"
     # The protocol definition window: Tab walks out of its grid, Esc leaves it. The suggested
     # list: it takes the keyboard when it opens (Alt+6), and Esc leaves it.
     key define alt+1
@@ -157,7 +158,7 @@ drive() {
     # The cow found by its body, and its history, closed with Esc.
     typed find-cow "$newcow"
     key find Return
-    board_away find
+    [ "$(xdotool getwindowfocus)" = "$main" ] || fail find "the board took the keyboard from the body box"
     key history ctrl+h
     key history-closed Escape
     # The advance undone: asked first, then shown on the board, which Esc sends away.

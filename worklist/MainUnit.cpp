@@ -564,8 +564,16 @@ void TMainForm::Edit1KeyPress(int key)
         setCurrentRow(row);
         setBodyBoxColour(kFoundColour);
         if (m_showDetails->isChecked()) {
-            CRDBGrid1DblClick();
             // The details are there to be read: the next body number still goes to the body box.
+            // A board that opens for them does not take the keyboard (a window manager would give
+            // it to the newly mapped window, after the body box had it back).
+            auto* shown = dynamic_cast<QWidget*>(TTools::instance()->board());
+            const bool opens = shown && !shown->isVisible();
+            if (opens)
+                shown->setAttribute(Qt::WA_ShowWithoutActivating, true);
+            CRDBGrid1DblClick();
+            if (opens)
+                shown->setAttribute(Qt::WA_ShowWithoutActivating, false);
             focusBodyBox();
         }
     } else {
