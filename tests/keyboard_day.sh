@@ -73,24 +73,42 @@ drive() {
         f=$(xdotool getwindowfocus 2>/dev/null) || return 1
         [ "$((f))" != "$((root))" ] && [ "$(xdotool getwindowpid "$f" 2>/dev/null)" = "$pid" ]
     }
-    # act NAME xdotool-arguments...: one step, then the keyboard must be the program's.
+    # Where the keyboard is to be after a step: "main" (the main window), "away" (another window
+    # of the program), "changed" (another window than before the step: one opened or closed), or
+    # "any" window of the program. A slow step is waited for (up to ten seconds), so that no key
+    # of the next step reaches the window it was not meant for.
+    arrived() {
+        local now
+        focused || return 1
+        now=$(xdotool getwindowfocus)
+        case $1 in
+        main) [ "$now" = "$main" ] ;;
+        away) [ "$now" != "$main" ] ;;
+        changed) [ "$now" != "$2" ] ;;
+        *) true ;;
+        esac
+    }
+    # act NAME WHERE xdotool-arguments...: one step, then the keyboard must be the program's, where
+    # the step puts it.
     act() {
-        local name=$1
-        shift
+        local name=$1 where=$2 before
+        shift 2
         step=$((step + 1))
         kill -0 "$pid" 2>/dev/null || fail "$name" "the program ended: $(cat "$dir/err.txt")"
+        before=$(xdotool getwindowfocus)
         xdotool "$@"
         local i
-        for i in $(seq 1 20); do
+        for i in $(seq 1 40); do
             sleep 0.25
-            focused && break
+            arrived "$where" "$before" && break
         done
-        sleep 0.5
+        sleep 0.4
         [ -n "$shots" ] && import -window root "$shots/keyboard-$run-$(printf %02d $step)-$name.png" 2>/dev/null
         focused || fail "$name" "the keyboard went to window $(xdotool getwindowfocus 2>/dev/null) (root $root)"
+        arrived "$where" "$before" || fail "$name" "the keyboard is not where the step puts it ($where)"
     }
-    key() { act "$1" key --delay 80 "${@:2}"; }
-    typed() { act "$1" type --delay 60 "$2"; }
+    key() { act "$1" "$2" key --delay 80 "${@:3}"; }
+    typed() { act "$1" "$2" type --delay 60 "$3"; }
 
     # Up: the main window, as wide as the screen, has the keyboard (its body box).
     for _ in $(seq 1 60); do
@@ -106,82 +124,84 @@ drive() {
     # gets the keyboard back.
     board_away() {
         if [ "$(xdotool getwindowfocus)" != "$main" ]; then
-            key "$1-board-away" Escape
+            key "$1-board-away" main Escape
         fi
         [ "$(xdotool getwindowfocus)" = "$main" ] || fail "$1" "the main window did not get the keyboard back"
     }
 
     # The list: the first protocol's tab, and a body searched: its details on the board, and the
     # keyboard still in the body box for the next number.
-    key protocol F2
-    typed search-body "$listed"
-    key search Return
+    key protocol main F2
+    typed search-body main "$listed"
+    key search main Return
     [ "$(xdotool getwindowfocus)" = "$main" ] || fail search "the board took the keyboard from the body box"
     # The protocol definition window: Tab walks out of its grid, Esc leaves it. The suggested
     # list: it takes the keyboard when it opens (Alt+6), and Esc leaves it.
-    key define alt+1
-    key define-tab Tab Tab Tab
-    key define-back Escape
-    key suggested alt+6
-    key suggested-back Escape
+    key define away alt+1
+    key define-tab away Tab Tab Tab
+    key define-back main Escape
+    key suggested away alt+6
+    key suggested-back main Escape
     [ "$(xdotool getwindowfocus)" = "$main" ] || fail suggested "the main window did not get the keyboard back"
     # A cow entered into the protocol: its body looked up, a level the protocol has not (refused
     # with a box), then level 1, the date from the calendar (F4, Enter takes the day), a doctor.
-    key entry alt+2
-    typed entry-body "$newcow"
-    key entry-body-lookup Return
-    key entry-protocol Return
-    typed entry-level-wrong 99
-    key entry-level-refused Return
-    key entry-refusal-closed Return
-    key entry-level ctrl+a
-    typed entry-level 1
-    key entry-level-lookup Return
-    key entry-date-picker F4
-    key entry-date-picked Return
-    key entry-date Return
-    typed entry-doctor Vet
-    key entry-doctor-done Return
-    key entry-ok Return
-    key entry-loop-ends Escape
+    key entry away alt+2
+    typed entry-body away "$newcow"
+    key entry-body-lookup away Return
+    key entry-protocol away Return
+    typed entry-level-wrong away 99
+    key entry-level-refused changed Return
+    key entry-refusal-closed changed Return
+    key entry-level away ctrl+a
+    typed entry-level away 1
+    key entry-level-lookup away Return
+    key entry-date-picker changed F4
+    key entry-date-picked changed Return
+    key entry-date away Return
+    typed entry-doctor away Vet
+    key entry-doctor-done away Return
+    key entry-ok away Return
+    sleep 1 # the cow stored, the dialog shows again for the next one
+    key entry-loop-ends main Escape
     # Advanced to the next level, the date from the calendar again (Alt+Down), the early date
     # confirmed.
-    key advance alt+3
-    typed advance-body "$newcow"
-    key advance-body-lookup Return
-    key advance-date-picker alt+Down
-    key advance-date-picked Return
-    key advance-date Return
-    key advance-ok Return
-    key advance-early-date-confirmed Return
-    key advance-loop-ends Escape
+    key advance away alt+3
+    typed advance-body away "$newcow"
+    key advance-body-lookup away Return
+    key advance-date-picker changed alt+Down
+    key advance-date-picked changed Return
+    key advance-date away Return
+    key advance-ok changed Return
+    key advance-early-date-confirmed changed Return
+    sleep 1
+    key advance-loop-ends main Escape
     # The cow found by its body, and its history, closed with Esc.
-    typed find-cow "$newcow"
-    key find Return
+    typed find-cow main "$newcow"
+    key find main Return
     [ "$(xdotool getwindowfocus)" = "$main" ] || fail find "the board took the keyboard from the body box"
-    key history ctrl+h
-    key history-closed Escape
+    key history away ctrl+h
+    key history-closed main Escape
     # The advance undone: asked first, then shown on the board, which Esc sends away.
-    key undo ctrl+z
-    key undo-confirmed Return
+    key undo away ctrl+z
+    key undo-confirmed any Return
     board_away undo
     # The day's worksheet saved as PDF: Ctrl+W, Tab to "PDF", the name typed in the save dialog.
-    key worksheet ctrl+w
-    key worksheet-to-pdf Tab Tab Tab
-    key worksheet-pdf space
-    key save-name ctrl+a
-    typed save-name "$dir/sheet.pdf"
-    key save Return
+    key worksheet away ctrl+w
+    key worksheet-to-pdf away Tab Tab Tab
+    key worksheet-pdf changed space
+    key save-name away ctrl+a
+    typed save-name away "$dir/sheet.pdf"
+    key save any Return
     for _ in $(seq 1 20); do
         [ -s "$dir/sheet.pdf" ] && break
         sleep 0.5
     done
     # A viewer may have been asked to open it; whatever came up, the main window gets the keys.
-    [ "$(xdotool getwindowfocus)" = "$main" ] || key viewer-box Return
+    [ "$(xdotool getwindowfocus)" = "$main" ] || key viewer-box main Return
     [ "$(xdotool getwindowfocus)" = "$main" ] || fail worksheet "the main window did not get the keyboard back"
     # Quit with Esc: the question's "No" is the default; Tab to "Yes".
-    key quit Escape
-    key quit-yes Tab
+    key quit away Escape
+    key quit-yes away Tab
     step=$((step + 1))
     xdotool key Return
     for _ in $(seq 1 20); do
