@@ -6,6 +6,7 @@
 #include "services/Paths.h"
 #include "ui/BoxStack.h"
 #include "ui/Dialogs.h"
+#include "ui/KeyboardHandOver.h"
 
 #include <QApplication>
 #include <QFont>
@@ -53,6 +54,7 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("org.vetrilo.Vetrilo"));
     QApplication::setLayoutDirection(Qt::RightToLeft);
     QApplication::setFont(QFont(QStringLiteral("Tahoma"), 8));
+    keyboard::followWindows();
     // An unattended run (the tests that start the program) shows no box: each is written to the
     // error stream and answered as a cancel; the program ends once its main window is up.
     const bool unattended = qEnvironmentVariableIsSet("VETRILO_UNATTENDED");

@@ -71,6 +71,8 @@ TDatePickerForm::TDatePickerForm(QWidget* parent)
     m_ok = new QPushButton(QStringLiteral("قبول"), this);
     m_ok->setObjectName(QStringLiteral("dxButton1"));
     m_ok->setGeometry(kBorder + kOkLeft, kBorder + kButtonTop, kButtonWidth, kButtonHeight);
+    // Enter anywhere but on another button takes the highlighted day.
+    m_ok->setDefault(true);
     // Between them: back to today, the dialog stays open.
     m_today = new QPushButton(QStringLiteral("امروز"), this);
     m_today->setObjectName(QStringLiteral("TodayButton"));
@@ -85,6 +87,8 @@ TDatePickerForm::TDatePickerForm(QWidget* parent)
     setTabOrder(m_today, m_cancel);
     connect(m_today, &QPushButton::clicked, m_calendar, &SolarCalendar::showToday);
     connect(m_ok, &QPushButton::clicked, this, &TDatePickerForm::dxButton1Click);
+    // Enter or a double click on a day of the grid.
+    connect(m_calendar, &SolarCalendar::activated, this, &TDatePickerForm::dxButton1Click);
     connect(m_cancel, &QPushButton::clicked, this, &TDatePickerForm::dxButton2Click);
 }
 
@@ -118,9 +122,10 @@ void TDatePickerForm::showEvent(QShowEvent* event)
 
 void TDatePickerForm::keyPressEvent(QKeyEvent* event)
 {
-    // Neither button answers Escape.
+    // Escape leaves without a change, as the cancel button does.
     if (event->key() == Qt::Key_Escape) {
         event->accept();
+        dxButton2Click();
         return;
     }
     QDialog::keyPressEvent(event);

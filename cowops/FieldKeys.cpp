@@ -1,5 +1,7 @@
 #include "cowops/FieldKeys.h"
 
+#include "ui/ToolsUnit.h"
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -60,10 +62,8 @@ bool FieldKeys::eventFilter(QObject* watched, QEvent* event)
                 m_cancel();
             return true;
         }
-        // The picker opens from the keyboard as well: F4 or Alt+Down, as a drop-down list does.
-        const bool pickKey = key == Qt::Key_F4 ||
-                             (key == Qt::Key_Down && (static_cast<QKeyEvent*>(event)->modifiers() & Qt::AltModifier));
-        if (pickKey && m_doubleClick.contains(field)) {
+        // The picker opens from the keyboard as well.
+        if (TTools::IsPickKey(static_cast<QKeyEvent*>(event)) && m_doubleClick.contains(field)) {
             m_doubleClick.value(field)();
             return true;
         }

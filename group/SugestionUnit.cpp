@@ -100,6 +100,7 @@ TSugestionForm::TSugestionForm(QWidget* parent)
     QHeaderView* header = m_grid->horizontalHeader();
     // Long titles wrap between their words, up to three lines.
     header->setDefaultAlignment(Qt::AlignCenter | Qt::Alignment(Qt::TextWordWrap));
+    header->setTextElideMode(Qt::ElideNone);
     header->setHighlightSections(false);
     header->setSectionsClickable(false);
     header->setStretchLastSection(false);

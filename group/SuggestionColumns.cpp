@@ -137,7 +137,7 @@ QVariant SuggestionColumns::headerData(int section, Qt::Orientation orientation,
     if (role == Qt::DisplayRole)
         return columns().at(section).title;
     if (role == Qt::TextAlignmentRole)
-        return int(Qt::AlignCenter);
+        return int(Qt::AlignCenter | Qt::TextWordWrap); // a long title takes more lines, never cut
     return QVariant();
 }
 

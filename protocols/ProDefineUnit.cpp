@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -216,6 +217,8 @@ TProDefineForm::TProDefineForm(QWidget* parent)
     d->grid->horizontalHeader()->setSectionsClickable(false);
     d->grid->horizontalHeader()->setMinimumSectionSize(16); // the style's minimum is wider than 64
     d->grid->installEventFilter(this);
+    // Tab leaves the grid for the side bar and the back button; the arrows walk its cells.
+    d->grid->setTabKeyNavigation(false);
     d->titles = new LevelTitles(this);
     d->grid->setModel(d->titles);
 
@@ -238,6 +241,9 @@ TProDefineForm::TProDefineForm(QWidget* parent)
     d->back = new QPushButton(kBack, panel);
     d->back->setObjectName(QStringLiteral("dxButton2"));
     d->back->setAutoDefault(false);
+    // Its key besides Escape: the usual "back", Alt+Left.
+    d->back->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
+    d->back->setToolTip(QStringLiteral("Esc, ") + d->back->shortcut().toString(QKeySequence::PortableText));
 
     auto* panelLayout = new QVBoxLayout(panel);
     panelLayout->addWidget(d->bar);
@@ -545,9 +551,10 @@ void TProDefineForm::showEvent(QShowEvent* event)
 
 void TProDefineForm::keyPressEvent(QKeyEvent* event)
 {
-    // The window is left only through its back button.
+    // Escape leaves through the back button: a bare X server shows no title bar to close it by.
     if (event->key() == Qt::Key_Escape) {
         event->accept();
+        dxButton2Click();
         return;
     }
     QDialog::keyPressEvent(event);

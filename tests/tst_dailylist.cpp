@@ -9,6 +9,7 @@
 #include "tests/FarmFixture.h"
 #include "tests/TestSupport.h"
 #include "platform/Platform.h"
+#include "group/MessageBoardUnit.h"
 #include "ui/SavedFiles.h"
 #include "services/TextFile.h"
 #include "worklist/DailyList.h"
@@ -19,6 +20,7 @@
 #include "worklist/PrintedSheet.h"
 #include "worklist/SaveNotice.h"
 #include "worklist/WorkListColumns.h"
+#include "calendar/DatePickerUnit.h"
 #include "worklist/Worksheet.h"
 
 #include <QBarSet>
@@ -39,6 +41,7 @@
 #include <QSqlQuery>
 #include <QTabBar>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
@@ -155,6 +158,7 @@ private slots:
     void pdfPagesNumbered();
     void worksheetGroups();
     void worksheetPdf();
+    void pagesKeepGroupsAndFeet();
     void longWorkCancelled_data();
     void longWorkCancelled();
     void filterLineReplacesAndClears();
@@ -642,14 +646,28 @@ void TestDailyList::keysAndMenu()
     form()->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form()));
     bool worksheet = false;
+    // Its day field opens the date picker on F4 and on Alt+Down, as every date field does.
+    int picked = 0;
     QTimer::singleShot(0, this, [&] {
-        if (auto* dialog = qobject_cast<WorksheetDialog*>(QApplication::activeModalWidget())) {
-            worksheet = dialog->findChild<QLineEdit*>(QStringLiteral("WorksheetDate"))->text() == kToday;
-            dialog->reject();
+        auto* dialog = qobject_cast<WorksheetDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        auto* date = dialog->findChild<QLineEdit*>(QStringLiteral("WorksheetDate"));
+        worksheet = date->text() == kToday;
+        for (const auto& [key, modifiers] : {std::pair{Qt::Key_F4, Qt::NoModifier}, std::pair{Qt::Key_Down, Qt::AltModifier}}) {
+            QTimer::singleShot(0, this, [&] {
+                if (auto* picker = qobject_cast<TDatePickerForm*>(QApplication::activeModalWidget())) {
+                    ++picked;
+                    QTest::keyClick(picker, Qt::Key_Escape);
+                }
+            });
+            QTest::keyClick(date, key, modifiers);
         }
+        dialog->reject();
     });
     QTest::keyClick(grid(), Qt::Key_W, Qt::ControlModifier);
     QVERIFY(worksheet);
+    QCOMPARE(picked, 2);
 }
 
 // ---------------------------------------------------------------- chart
@@ -867,7 +885,8 @@ void TestDailyList::worksheetGroups()
                                  bodyOf(1) + u' ' + duemarks::symbol(Mark::Due),
                                  worksheet::groupTitle(QStringLiteral("PGF"), 1),
                                  bodyOf(6) + u' ' + duemarks::symbol(Mark::Overdue)}));
-    QCOMPARE(worksheet::groupTitle(QStringLiteral("تزريق GnRH"), 12), QStringLiteral("تزريق GnRH : 12 راس"));
+    QCOMPARE(worksheet::groupTitle(QStringLiteral("تزريق GnRH"), 12),
+             QChar(0x2068) + QStringLiteral("تزريق GnRH") + QChar(0x2069) + QStringLiteral(" : 12 راس"));
     // A later day takes in the soon rows too.
     QVERIFY(worksheet::sheet(m_program->dm()->OstreloPasturaCon(), QStringLiteral("1405/09/24"),
                              sqltext::TextLiterals::Plain, QString(), &sheet, &error));
@@ -898,8 +917,10 @@ void TestDailyList::worksheetPdf()
     QVERIFY(QFileInfo::exists(path));
     const QString text = pdfText(path);
     QVERIFY2(text.contains(QStringLiteral("GnRH")), qPrintable(text));
-    // The group's title: its Latin part and its Persian word come out of the PDF in either order.
-    QVERIFY2(hasWords(text, QStringLiteral("GnRH : 2")) && hasWords(text, QStringLiteral("راس")), qPrintable(text));
+    // The group's title reads, from the right, the action, its count, then "راس": pdftotext writes
+    // the left-to-right stretch as it stands on the page, the count at the left of the name (drawn
+    // without isolating the action, the count stood at its right: "GnRH : 2").
+    QVERIFY2(hasWords(text, QStringLiteral("2 : GnRH")) && hasWords(text, QStringLiteral("راس")), qPrintable(text));
     QVERIFY2(text.contains(bodyOf(0)) && text.contains(bodyOf(1)) && text.contains(bodyOf(6)), qPrintable(text));
     QVERIFY2(!text.contains(bodyOf(2)), qPrintable(text)); // due in three days
     QVERIFY2(text.indexOf(bodyOf(0)) < text.indexOf(bodyOf(1)), qPrintable(text)); // overdue first
@@ -909,6 +930,77 @@ void TestDailyList::worksheetPdf()
         QFile::remove(screenshotDir() + QStringLiteral("/worksheet.pdf"));
         QFile::copy(path, screenshotDir() + QStringLiteral("/worksheet.pdf"));
     }
+}
+
+void TestDailyList::pagesKeepGroupsAndFeet()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    // Groups of one to three rows, over several pages, printed and read back with the place of
+    // every word: on each page every row ends above the page's foot (its number), and the last
+    // row of a page is never a group's title.
+    printsheet::Sheet sheet;
+    sheet.title = QStringLiteral("برگه كار");
+    sheet.marks = false;
+    sheet.columns = {{QStringLiteral("انجام شد"), 0, printsheet::Cell::Tick}, {QStringLiteral("بدن"), 0}};
+    int cows = 0;
+    for (int group = 0; cows < 400; ++group) {
+        printsheet::Row title;
+        title.group = QStringLiteral("GROUP-%1").arg(group);
+        sheet.rows.append(title);
+        for (int i = 0; i <= group % 3; ++i) {
+            printsheet::Row row;
+            row.values = {QString(), QStringLiteral("B%1").arg(++cows, 4, 10, QLatin1Char('0'))};
+            sheet.rows.append(row);
+        }
+    }
+    printsheet::Printout printout(sheet);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sheet.pdf"));
+    QString error;
+    QVERIFY2(printsheet::writePdf(printout, path, {}, &error), qPrintable(error));
+    QVERIFY(printout.pageCount() > 3);
+
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(60000) && text.exitCode() == 0);
+    const QString html = QString::fromUtf8(text.readAllStandardOutput());
+    const QStringList pages = html.split(QStringLiteral("<page "), Qt::SkipEmptyParts).mid(1);
+    QCOMPARE(pages.size(), printout.pageCount());
+    static const QRegularExpression pageHeight(QStringLiteral("^width=\"[0-9.]+\" height=\"([0-9.]+)\""));
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"[0-9.]+\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    static const QRegularExpression tableWord(QStringLiteral("^(B\\d{4}|GROUP-\\d+)$"));
+    int bodies = 0;
+    for (int page = 0; page < pages.size(); ++page) {
+        const double height = pageHeight.match(pages.at(page)).captured(1).toDouble();
+        QVERIFY(height > 0);
+        double foot = height;
+        double lastTop = -1;
+        double lowest = 0;
+        QString last;
+        for (auto it = word.globalMatch(pages.at(page)); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const double top = m.captured(1).toDouble();
+            const double bottom = m.captured(2).toDouble();
+            if (!tableWord.match(m.captured(3)).hasMatch()) {
+                if (top > 0.85 * height) // the page's number at its foot
+                    foot = std::min(foot, top);
+                continue;
+            }
+            bodies += m.captured(3).startsWith(u'B') ? 1 : 0;
+            lowest = std::max(lowest, bottom);
+            if (top > lastTop) {
+                lastTop = top;
+                last = m.captured(3);
+            }
+        }
+        const QString where = QStringLiteral("page %1 of %2").arg(page + 1).arg(pages.size());
+        QVERIFY2(foot < height, qPrintable(where + QStringLiteral(": no page number")));
+        QVERIFY2(lowest <= foot, qPrintable(where + QStringLiteral(": a row runs to %1, past the foot at %2").arg(lowest).arg(foot)));
+        QVERIFY2(!last.startsWith(QStringLiteral("GROUP")), qPrintable(where + QStringLiteral(": ends on the title ") + last));
+    }
+    QCOMPARE(bodies, cows);
 }
 
 void TestDailyList::longWorkCancelled_data()
@@ -1041,6 +1133,21 @@ void TestDailyList::saveToldOnStatusBar()
     notice->openFolder();
     qputenv("VETRILO_SHELL_DRY_RUN", dryRun);
     QCOMPARE(Dialogs::shownTexts(), QStringList{savedfiles::noViewerText(QFileInfo(path).absolutePath())});
+
+    // The board's saved report is told on the same line, its ".Txt" appended, after the viewer
+    // was asked to open it.
+    TMessageBoardForm* board = m_program->board();
+    board->StartRecording(true, QStringLiteral("مشخصات"));
+    board->PostThisMessage(QStringLiteral("بدن"), QStringLiteral("00012"));
+    board->StopRecording();
+    platform::clearOpenedPaths();
+    Dialogs::queueFile(m_farm->filePath(QStringLiteral("report")));
+    board->dxButton2Click();
+    const QString report = m_farm->filePath(QStringLiteral("report.Txt"));
+    QCOMPARE(platform::openedPaths(), QStringList{report});
+    QCOMPARE(notice->path(), report);
+    QVERIFY(notice->isVisible() && notice->text().contains(QDir::toNativeSeparators(report)));
+    board->hide();
 }
 
 QTEST_MAIN(TestDailyList)

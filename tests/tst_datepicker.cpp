@@ -30,6 +30,8 @@ private slots:
     void presets_data();
     void presets();
     void reusedPickerKeepsItsDate();
+    void keys_data();
+    void keys();
     void typedYearAndMonth_data();
     void typedYearAndMonth();
 
@@ -126,14 +128,11 @@ void TestDatePicker::presets()
 
 void TestDatePicker::reusedPickerKeepsItsDate()
 {
-    // A week on from today with the keyboard; Escape does not close the picker.
+    // A week on from today with the keyboard.
     m_edit.clear();
     pick([](TDatePickerForm* picker) {
         QWidget* grid = picker->TCCalendar1()->findChild<QAbstractItemView*>();
         QTest::keyClick(grid, Qt::Key_Down);
-        QTest::keyClick(picker->focusWidget(), Qt::Key_Escape);
-        QTest::keyClick(picker, Qt::Key_Escape);
-        QVERIFY(picker->isVisible());
         const QString dir = qEnvironmentVariable("VETRILO_SCREENSHOT_DIR");
         if (!dir.isEmpty())
             picker->grab().save(dir + QStringLiteral("/date-picker.png"));
@@ -151,6 +150,47 @@ void TestDatePicker::reusedPickerKeepsItsDate()
     QVERIFY(Dialogs::shownTexts().isEmpty());
 }
 
+
+void TestDatePicker::keys_data()
+{
+    // A week on from the field's date on the grid, then: where the focus goes ("grid", or the
+    // objectName of a control; "cancel, then next month" passes the cancel button on the way)
+    // and the key pressed there.
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("result");
+    const QString chosen = QStringLiteral("1390/01/22");
+    const QString kept = QStringLiteral("1390/01/15");
+    QTest::newRow("Enter on the day") << "grid" << int(Qt::Key_Return) << chosen;
+    QTest::newRow("keypad Enter on the day") << "grid" << int(Qt::Key_Enter) << chosen;
+    QTest::newRow("Escape on the day") << "grid" << int(Qt::Key_Escape) << kept;
+    QTest::newRow("Enter on the month arrow, past cancel")
+        << "dxButton2,qt_calendar_nextmonth" << int(Qt::Key_Return) << chosen;
+    QTest::newRow("Escape on OK") << "dxButton1" << int(Qt::Key_Escape) << kept;
+    QTest::newRow("Enter on cancel") << "dxButton2" << int(Qt::Key_Return) << kept;
+}
+
+void TestDatePicker::keys()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(QString, result);
+    m_edit.setText(QStringLiteral("1390/01/15"));
+    pick([&](TDatePickerForm* picker) {
+        QWidget* grid = picker->TCCalendar1()->findChild<QAbstractItemView*>();
+        QTest::keyClick(grid, Qt::Key_Down);
+        QWidget* target = grid;
+        for (const QString& name : focus.split(u',')) {
+            if (name != QLatin1String("grid"))
+                target = picker->findChild<QWidget*>(name);
+            QVERIFY2(target, qPrintable(name));
+            target->setFocus(Qt::TabFocusReason);
+        }
+        QTest::keyClick(target, Qt::Key(key));
+        QTRY_VERIFY(!picker->isVisible());
+    });
+    QCOMPARE(m_edit.text(), result);
+}
 
 void TestDatePicker::typedYearAndMonth_data()
 {

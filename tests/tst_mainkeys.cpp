@@ -35,6 +35,8 @@ private slots:
     void enterInTheRealQuestionStays();
     void sideBarItemsHaveKeys();
     void tabReachesTheSideBar();
+    void longCaptionTakesLines();
+    void windowKeysFromTheBodyBox();
 
 private:
     TMainForm* mainForm() const { return m_run.program()->mainForm(); }
@@ -110,7 +112,8 @@ void TestMainKeys::sideBarItemsHaveKeys()
             QCOMPARE(tip, QString());
             continue;
         }
-        QCOMPARE(tip, QKeySequence(Qt::ALT | Qt::Key(Qt::Key_0 + (++keyed % 10))).toString(QKeySequence::NativeText));
+        // As on the keys, whatever language the modifier's name is translated into.
+        QCOMPARE(tip, QStringLiteral("Alt+%1").arg(++keyed % 10));
     }
     QCOMPARE(keyed, 10);
 
@@ -150,6 +153,50 @@ void TestMainKeys::tabReachesTheSideBar()
     }
     QVERIFY(reached);
     QVERIFY(reached->property("sideBarCaption").isValid());
+}
+
+void TestMainKeys::longCaptionTakesLines()
+{
+    // The group mode's captions name the chosen cows: the longest of them is shown whole, in
+    // lines within the bar, and the caption itself stays as it was given.
+    SideBar* bar = mainForm()->dxWinXPBar1();
+    const QString caption = QStringLiteral("انتقال 630 دام انتخاب شده به مرحله بعد ");
+    bar->setCaption(TMainForm::NextLevel, caption);
+    QCOMPARE(bar->caption(TMainForm::NextLevel), caption);
+    auto* item = qobject_cast<QPushButton*>(bar->itemWidget(TMainForm::NextLevel));
+    QVERIFY(item);
+    const QStringList lines = item->text().split(u'\n');
+    QCOMPARE(lines.join(u' ').simplified(), caption.simplified());
+    for (const QString& line : lines)
+        QVERIFY2(item->fontMetrics().horizontalAdvance(line) <= bar->width() - 12, qPrintable(line));
+    QTRY_VERIFY(item->height() >= lines.size() * item->fontMetrics().height());
+    if (const QString dir = qEnvironmentVariable("VETRILO_SCREENSHOT_DIR"); !dir.isEmpty())
+        bar->grab().save(dir + QStringLiteral("/side-bar-chosen.png"));
+}
+
+void TestMainKeys::windowKeysFromTheBodyBox()
+{
+    // Typing in the body box, Ctrl+Z still offers to undo the last run (the box's own undo does
+    // not take the key), and Ctrl+W still opens the worksheet.
+    QApplication::setActiveWindow(mainForm());
+    QVERIFY(QTest::qWaitForWindowActive(mainForm()));
+    auto* body = mainForm()->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+    QVERIFY(body);
+    body->setFocus();
+    QTest::keyClicks(body, QStringLiteral("12"));
+    Dialogs::clearShown();
+    QTest::keyClick(body, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Dialogs::shown().size(), 1); // the question, or that there is no run to undo
+    QCOMPARE(body->text(), QStringLiteral("12"));
+    bool worksheet = false;
+    QTimer::singleShot(0, this, [&] {
+        if (auto* dialog = QApplication::activeModalWidget(); dialog && dialog->objectName() == QLatin1String("WorksheetForm")) {
+            worksheet = true;
+            dialog->close();
+        }
+    });
+    QTest::keyClick(body, Qt::Key_W, Qt::ControlModifier);
+    QVERIFY(worksheet);
 }
 
 QTEST_MAIN(TestMainKeys)

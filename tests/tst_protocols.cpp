@@ -102,6 +102,8 @@ private slots:
     void cancelledFirstLevelLeavesTab_data();
     void cancelledFirstLevelLeavesTab();
     void noTitleButtonsNorEnglishTitle();
+    void leftFromKeyboard_data();
+    void leftFromKeyboard();
     void okRefused_data();
     void okRefused();
     void duplicateProtocolName_data();
@@ -670,6 +672,40 @@ void TestProtocols::noTitleButtonsNorEnglishTitle()
         tabs()->setCurrentIndex(1);
         bar()->click(1);
     });
+}
+
+void TestProtocols::leftFromKeyboard_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+    QTest::newRow("the back button's key") << int(Qt::Key_Left) << int(Qt::AltModifier);
+}
+
+void TestProtocols::leftFromKeyboard()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    // With no title bar to close it by: Tab walks from the tabs through the grid (not its cells)
+    // to the side bar and the back button and round again, and the key leaves as "back" does.
+    setMainTabs({kAll, QStringLiteral("A")});
+    QStringList reached;
+    runWindow([&] {
+        QVERIFY(QTest::qWaitForWindowActive(form())); // a window's keys act in the active window
+        tabs()->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 8 && !reached.contains(QStringLiteral("PrNamesTab")); ++i) {
+            QTest::keyClick(form()->focusWidget(), Qt::Key_Tab);
+            reached.append(form()->focusWidget()->objectName());
+        }
+        tabs()->setCurrentIndex(1);
+        QTest::keyClick(grid(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_VERIFY(!form()->isVisible()); // a button's key clicks it a moment later
+    });
+    QCOMPARE(reached.value(0), QStringLiteral("CRDBGrid1"));
+    QVERIFY2(reached.contains(QStringLiteral("Item0")) && reached.contains(QStringLiteral("dxButton2")),
+             qPrintable(reached.join(u' ')));
+    QCOMPARE(reached.last(), QStringLiteral("PrNamesTab"));
+    QCOMPARE(m_mainTabs->count(), 2);
 }
 
 void TestProtocols::okRefused_data()

@@ -5,11 +5,16 @@
 #include "services/ScriptText.h"
 #include "services/SqlText.h"
 #include "services/TextFile.h"
+#include "text/TypedText.h"
+#include "ui/KeyboardHandOver.h"
+#include "ui/SaveDialog.h"
 #include "ui/ToolsUnit.h"
 #include "tests/TestSupport.h"
 
 #include <QDialog>
+#include <QAbstractFileIconProvider>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
@@ -19,6 +24,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -104,6 +110,10 @@ private slots:
     void scriptBatches();
     void codePageText_data();
     void codePageText();
+    void typedLetters_data();
+    void typedLetters();
+    void saveDialogTypes();
+    void keyboardGoesBack();
 
 private:
     QByteArray traceBytes(const QString& name) const;
@@ -684,6 +694,82 @@ void TestServices::scriptBatches()
                     QStringLiteral("GO")}),
              (QStringList{QStringLiteral("1:a"), QStringLiteral("2:"), QStringLiteral("3:b")}));
     QCOMPARE(texts({}), QStringList());
+}
+
+void TestServices::typedLetters_data()
+{
+    // Every letter a keyboard or a pasted text may bring for the farm's Yeh and Kaf, each in the
+    // middle of a name: the Farsi letters and every presentation form (isolated, final, initial,
+    // medial) of the Yeh, the Keheh and the Kaf.
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("farm");
+    const QString yeh(QChar(0x064A));
+    const QString kaf(QChar(0x0643));
+    const auto add = [&](char16_t letter, const QString& expected) {
+        QTest::addRow("U+%04X", unsigned(letter)) << QStringLiteral("ا") + QChar(letter) + QStringLiteral("ن")
+                                                  << QStringLiteral("ا") + expected + QStringLiteral("ن");
+    };
+    add(0x06CC, yeh);
+    add(0x06A9, kaf);
+    for (char16_t form = 0xFBFC; form <= 0xFBFF; ++form)
+        add(form, yeh);
+    for (char16_t form = 0xFEF1; form <= 0xFEF4; ++form)
+        add(form, yeh);
+    for (char16_t form = 0xFB8E; form <= 0xFB91; ++form)
+        add(form, kaf);
+    for (char16_t form = 0xFED9; form <= 0xFEDC; ++form)
+        add(form, kaf);
+    // Letters that only look alike stay as they are: the Alef Maksura's forms and the Gaf.
+    for (char16_t other : {char16_t(0x0649), char16_t(0xFEEF), char16_t(0xFEF0), char16_t(0x06AF), char16_t(0xFB92)})
+        add(other, QString(QChar(other)));
+}
+
+void TestServices::typedLetters()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, farm);
+    QCOMPARE(typedtext::farmLetters(typed), farm);
+}
+
+void TestServices::saveDialogTypes()
+{
+    // The type column of the save dialog in the program's words; a folder is no file to read.
+    QDir(m_dir->path()).mkdir(QStringLiteral("PRep"));
+    QFileDialog dialog;
+    savedialog::prepare(dialog, m_dir->filePath(QStringLiteral("list.pdf")));
+    QAbstractFileIconProvider* types = dialog.iconProvider();
+    QVERIFY(types);
+    QCOMPARE(types->type(QFileInfo(m_dir->filePath(QStringLiteral("PRep")))), QStringLiteral("پوشه"));
+}
+
+void TestServices::keyboardGoesBack()
+{
+    // Which window gets the keys back when one closes: the one that opened it while it still
+    // shows, else the one that had them last, with the control that had them.
+    keyboard::followWindows();
+    QWidget main;
+    main.setObjectName(QStringLiteral("main"));
+    auto* field = new QLineEdit(&main);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    field->setFocus();
+    QDialog first(&main);
+    first.show();
+    QTRY_VERIFY(first.isActiveWindow());
+    QDialog second(&first);
+    second.show();
+    QTRY_VERIFY(second.isActiveWindow());
+    QCOMPARE(keyboard::handBackTo(&second), &first);
+    second.hide();
+    QTRY_VERIFY(first.isActiveWindow());
+    // The opener gone first: the window that had the keys before it.
+    second.show();
+    QTRY_VERIFY(second.isActiveWindow());
+    first.hide();
+    QCOMPARE(keyboard::handBackTo(&second), &main);
+    second.hide();
+    QTRY_VERIFY(main.isActiveWindow());
+    QCOMPARE(QApplication::focusWidget(), field);
 }
 
 QTEST_MAIN(TestServices)

@@ -257,8 +257,10 @@ void TestSuggestion::openingTurnsGroupModeOff()
         QCOMPARE(grid()->model()->columnCount(), 21);
         QCOMPARE(grid()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("بدن"));
         // Every title Persian and whole: no Latin name, no line break of its own, each word and
-        // each date within its column.
-        const QFontMetrics titles = grid()->horizontalHeader()->fontMetrics();
+        // each date within its column, and the title as the header draws it (the model's
+        // alignment wins over the header's) within its column and the header's height.
+        QHeaderView* header = grid()->horizontalHeader();
+        const QFontMetrics titles = header->fontMetrics();
         const int date = grid()->fontMetrics().horizontalAdvance(QStringLiteral("1405/08/12"));
         for (int column = 0; column < grid()->model()->columnCount(); ++column) {
             const QString title = grid()->model()->headerData(column, Qt::Horizontal).toString();
@@ -268,8 +270,13 @@ void TestSuggestion::openingTurnsGroupModeOff()
                 QVERIFY2(titles.horizontalAdvance(word) < grid()->columnWidth(column), qPrintable(title));
             if (SuggestionColumns::columns().at(column).field.contains(QStringLiteral("Date")))
                 QVERIFY2(date < grid()->columnWidth(column) - 4, qPrintable(title));
+            const QVariant aligned = grid()->model()->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole);
+            const int alignment = aligned.isValid() ? aligned.toInt() : int(header->defaultAlignment());
+            const int room = grid()->columnWidth(column) - 4;
+            const QRect drawn = titles.boundingRect(QRect(0, 0, room, 1000), alignment, title);
+            QVERIFY2(drawn.width() <= room && drawn.height() <= header->height(), qPrintable(title));
         }
-        QVERIFY(int(grid()->horizontalHeader()->defaultAlignment()) & Qt::TextWordWrap);
+        QCOMPARE(header->textElideMode(), Qt::ElideNone);
         QCOMPARE(bar()->caption(TSugestionForm::RunSuggestion), QStringLiteral("ليست پيشنهادي"));
         QCOMPARE(bar()->caption(TSugestionForm::EnterChosen), kNoItem);
         QVERIFY(!bar()->isItemEnabled(TSugestionForm::EnterChosen));

@@ -28,6 +28,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTableView>
 #include <QtTest>
@@ -793,6 +794,10 @@ void TestWorkList::allTabOfBottomStrip()
     const QString fileFilter = list()->filterText();
     clickTab(filters(), 1); // "new" without an editor leaves the filter alone, and its tab shown
     QCOMPARE(Dialogs::shownTexts(), QStringList{kNoEditor});
+    // The status bar says which program was looked for where.
+    QVERIFY2(form()->statusBar()->currentMessage().contains(
+                 QDir::toNativeSeparators(QDir(folder()).absoluteFilePath(QStringLiteral("Plugin/Npp.exe")))),
+             qPrintable(form()->statusBar()->currentMessage()));
     QCOMPARE(list()->filterText(), fileFilter);
     QCOMPARE(filters()->currentIndex(), 2);
 
@@ -1031,6 +1036,9 @@ void TestWorkList::reportHandOff()
     const QString name = folder() + QStringLiteral("PassedReportName.txt");
     if (state == QLatin1String("missing")) {
         QCOMPARE(Dialogs::shownTexts(), QStringList{kNoReportGenerator});
+        QVERIFY2(form()->statusBar()->currentMessage().contains(
+                     QDir::toNativeSeparators(QDir(folder()).absoluteFilePath(QStringLiteral("VexaSystem.exe")))),
+                 qPrintable(form()->statusBar()->currentMessage()));
         QVERIFY(!QFile::exists(definition));
         QVERIFY(!QFile::exists(name));
         return;

@@ -31,8 +31,10 @@ public:
     }
     QString type(const QFileInfo& info) const override
     {
+        if (info.isDir())
+            return QStringLiteral("پوشه"); // Qt's own word stays English even with its Persian translation
         if (!info.isFile())
-            return QFileIconProvider::type(info); // a folder or a drive: no file is read
+            return QFileIconProvider::type(info); // a drive or a device: no file is read
         const QMimeType type = m_types.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
         return type.comment().isEmpty() ? type.name() : type.comment();
     }

@@ -1,5 +1,6 @@
 #include "ui/SideBar.h"
 
+#include <QFontMetrics>
 #include <QKeySequence>
 #include <QPushButton>
 #include <QShortcut>
@@ -18,8 +19,30 @@ QString shownText(const QString& caption)
 
 const char kCaptionProperty[] = "sideBarCaption";
 
+// The caption broken at blanks into lines of at most width pixels (a longer word keeps its line).
+QString wrapped(const QString& caption, const QFontMetrics& metrics, int width)
+{
+    QStringList lines;
+    for (const QString& given : shownText(caption).split(u'\n')) {
+        QString line;
+        for (const QString& word : given.split(u' ')) {
+            const QString longer = line.isEmpty() ? word : line + u' ' + word;
+            if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+                lines.append(line);
+                line = word;
+            } else {
+                line = longer;
+            }
+        }
+        lines.append(line);
+    }
+    return lines.join(u'\n');
+}
+
 // The keys of the captioned items in the bar's order: Alt+1 to Alt+9, then Alt+0.
 constexpr int kKeyedItems = 10;
+// An item's padding left and right, as its style sheet sets it, and a little to spare.
+constexpr int kItemPadding = 2 * 6 + 4;
 QKeySequence itemKey(int ordinal)
 {
     return QKeySequence(Qt::ALT | Qt::Key(Qt::Key_0 + (ordinal + 1) % kKeyedItems));
@@ -62,7 +85,8 @@ int SideBar::addItem(const QString& caption, bool enabled)
         auto* shortcut = new QShortcut(key, item);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, [this, index] { click(index); });
-        item->setToolTip(key.toString(QKeySequence::NativeText));
+        // Written as on the key caps ("Alt+1"), not in the translated words of the modifier.
+        item->setToolTip(key.toString(QKeySequence::PortableText));
     }
     return index;
 }
@@ -83,7 +107,24 @@ void SideBar::setCaption(int index, const QString& caption)
     if (index < 0 || index >= m_items.size())
         return;
     m_items.at(index)->setProperty(kCaptionProperty, caption);
-    m_items.at(index)->setText(shownText(caption));
+    fit(m_items.at(index));
+}
+
+void SideBar::fit(QPushButton* item)
+{
+    // The bar's width less the item's padding and the bar's margins: a long caption (the count of
+    // chosen cows in it) takes more lines instead of being cut at both ends.
+    const QMargins margins = m_layout->contentsMargins();
+    const int width = this->width() - margins.left() - margins.right() - kItemPadding;
+    const QString caption = item->property(kCaptionProperty).toString();
+    item->setText(width > 0 ? wrapped(caption, item->fontMetrics(), width) : shownText(caption));
+}
+
+void SideBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    for (QPushButton* item : std::as_const(m_items))
+        fit(item);
 }
 
 bool SideBar::isItemEnabled(int index) const

@@ -6,7 +6,7 @@ class QVBoxLayout;
 
 // The side bar of clickable items that the main window and the dialogs share: a list of items,
 // each with a caption and an enabled state, that signals which item was clicked. The panel it
-// stands in gives the background colour.
+// stands in gives the background colour. A caption longer than the bar is wide takes more lines.
 class SideBar : public QWidget
 {
     Q_OBJECT
@@ -30,7 +30,13 @@ public:
 signals:
     void itemClicked(int index);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // Shows the item's caption in lines that fit the bar's width.
+    void fit(class QPushButton* item);
+
     QVBoxLayout* m_layout = nullptr;
     QList<class QPushButton*> m_items;
     int m_keyed = 0; // the items that have a key

@@ -28,6 +28,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -652,6 +653,12 @@ QString TTools::CompleateDate(const QString& date)
 QString TTools::ToFarsiDate(const QString& gregorian) { return solar::fromGregorianText(gregorian); }
 
 void TTools::setDatePicker(DatePicking* picker) { m_datePicker = picker; }
+
+bool TTools::IsPickKey(const QKeyEvent* event)
+{
+    return event && (event->key() == Qt::Key_F4 ||
+                     (event->key() == Qt::Key_Down && (event->modifiers() & Qt::AltModifier)));
+}
 
 void TTools::PickDateFromDate(QLineEdit* edit)
 {

@@ -123,6 +123,9 @@ public:
     // Presets the picker from the field's date (a valid one; an invalid one is told first) or
     // else today, shows it, and writes the accepted date into the field.
     void PickDateFromDate(QLineEdit* edit);
+    // The keys that open a date field's picker, in every date field of the program: F4, and
+    // Alt+Down as a drop-down list opens.
+    static bool IsPickKey(const class QKeyEvent* event);
 
 private:
     void fitWaitBox(QWidget* box) const;

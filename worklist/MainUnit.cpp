@@ -90,7 +90,10 @@ TMainForm::TMainForm(QWidget* parent)
     m_daily = new DailyList(*this);
     m_saveNotice = new SaveNotice(this);
     statusBar()->addWidget(m_saveNotice, 1);
-    savedfiles::setNotice([this](const QString& path) { m_saveNotice->tell(path); });
+    savedfiles::setNotice([this](const QString& path) {
+        statusBar()->clearMessage();
+        m_saveNotice->tell(path);
+    });
     // The window sees every key before the control that has the focus.
     qApp->installEventFilter(this);
     // Changes made elsewhere (the barn's phones, another program) show when the program is
@@ -561,8 +564,16 @@ void TMainForm::Edit1KeyPress(int key)
         setCurrentRow(row);
         setBodyBoxColour(kFoundColour);
         if (m_showDetails->isChecked()) {
-            CRDBGrid1DblClick();
             // The details are there to be read: the next body number still goes to the body box.
+            // A board that opens for them does not take the keyboard (a window manager would give
+            // it to the newly mapped window, after the body box had it back).
+            auto* shown = dynamic_cast<QWidget*>(TTools::instance()->board());
+            const bool opens = shown && !shown->isVisible();
+            if (opens)
+                shown->setAttribute(Qt::WA_ShowWithoutActivating, true);
+            CRDBGrid1DblClick();
+            if (opens)
+                shown->setAttribute(Qt::WA_ShowWithoutActivating, false);
             focusBodyBox();
         }
     } else {
@@ -594,6 +605,12 @@ void TMainForm::CRDBGrid1DblClick()
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
+    // The window's Ctrl keys (undo the last run, history, worksheet, ...) act from the body box
+    // too: the box holds a number, and its own editing keys (Ctrl+Z its undo, Ctrl+K, Ctrl+H)
+    // would otherwise take them.
+    if (event->type() == QEvent::ShortcutOverride && watched == m_bodyEdit &&
+        (static_cast<QKeyEvent*>(event)->modifiers() & Qt::ControlModifier))
+        return true;
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->window() == this) {
         if (FormKeyDown(static_cast<QKeyEvent*>(event)->key()))
@@ -664,6 +681,7 @@ void TMainForm::ProgTabChange()
     if (tab == kNewTab) {
         if (!QFileInfo::exists(m_folder + kEditor)) {
             tools->ShowMsg(QStringLiteral("برنامه ويرايش روي اين سيستم نصب نشده است "));
+            tellMissing(m_folder + kEditor);
             showFilterInForce();
             return;
         }
@@ -745,6 +763,7 @@ void TMainForm::ProgTabMouseUp(Qt::MouseButton, Qt::KeyboardModifiers modifiers,
         return;
     if (!QFileInfo::exists(m_folder + kEditor)) {
         TTools::instance()->ShowMsg(QStringLiteral("برنامه ويرايش روي اين سيستم نصب نشده است "));
+        tellMissing(m_folder + kEditor);
         return;
     }
     startEditor(m_folder + kFilterFolder + u'/' + m_filters->tabText(m_filters->currentIndex()) +
@@ -764,6 +783,14 @@ bool TMainForm::askFilterName(QString* name)
     }
 }
 
+void TMainForm::tellMissing(const QString& program)
+{
+    // The box says only that it is missing; the line says which program and where it was looked
+    // for, the path set apart from the right-to-left words.
+    statusBar()->showMessage(QStringLiteral("برنامه لازم پيدا نشد: ") +
+                             QChar(0x2066) + nativePath(QFileInfo(program).absoluteFilePath()) + QChar(0x2069));
+}
+
 void TMainForm::startEditor(const QString& filePath)
 {
     // The trailing blanks of the editor's path are trimmed by the starter.
@@ -778,6 +805,7 @@ void TMainForm::dxWinXPBar1Items5Click()
     TTools* tools = TTools::instance();
     if (!QFileInfo::exists(m_folder + kReportGenerator)) {
         tools->ShowMsg(QStringLiteral("سيستم گزارشگير روي اين كامپيوتر نصب نشده است"));
+        tellMissing(m_folder + kReportGenerator);
         return;
     }
     QList<filterfiles::ReportColumn> visible;

@@ -138,6 +138,8 @@ private:
     // The body box takes the keys, its text selected, as when the window opens.
     void focusBodyBox();
     void startEditor(const QString& filePath);
+    // The status bar names a missing program and the path where it was looked for.
+    void tellMissing(const QString& program);
     // Asks for a new filter's name until one that can name a file is given; false when cancelled.
     bool askFilterName(QString* name);
     void runItemAction(int item);

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -36,7 +37,10 @@ QString statement(const QString& day, sqltext::TextLiterals literals)
 
 QString groupTitle(const QString& action, int count)
 {
-    return action + QStringLiteral(" : ") + QString::number(count) + QStringLiteral(" راس");
+    // The action is isolated: a Latin name in it ("تزريق GnRH") would otherwise draw the count
+    // into its own left-to-right run ("تزريق 12 : GnRH راس").
+    return QChar(0x2068) + action + QChar(0x2069) + QStringLiteral(" : ") + QString::number(count) +
+           QStringLiteral(" راس");
 }
 
 bool sheet(const QSqlDatabase& db, const QString& day, sqltext::TextLiterals literals, const QString& farm,
@@ -153,7 +157,9 @@ void WorksheetDialog::choose(Choice choice)
 
 bool WorksheetDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_date && event->type() == QEvent::MouseButtonDblClick) {
+    // The picker opens as in every date field: a double click, F4 or Alt+Down.
+    if (watched == m_date && (event->type() == QEvent::MouseButtonDblClick ||
+                              (event->type() == QEvent::KeyPress && TTools::IsPickKey(static_cast<QKeyEvent*>(event))))) {
         TTools::instance()->PickDateFromDate(m_date);
         return true;
     }

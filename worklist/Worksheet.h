@@ -16,7 +16,8 @@ namespace worksheet {
 
 // The rows of the sheet from the work list's view, in the sheet's order.
 QString statement(const QString& day, sqltext::TextLiterals literals);
-// "تزريق GnRH : 12 راس"
+// "تزريق GnRH : 12 راس", the action between first-strong isolate marks (U+2068 .. U+2069) so that
+// a text of both directions keeps its order.
 QString groupTitle(const QString& action, int count);
 // Reads the day's rows into a sheet headed with the farm's name; false with the engine's reason.
 bool sheet(const QSqlDatabase& db, const QString& day, sqltext::TextLiterals literals, const QString& farm,
@@ -24,8 +25,8 @@ bool sheet(const QSqlDatabase& db, const QString& day, sqltext::TextLiterals lit
 
 } // namespace worksheet
 
-// Asks for the worksheet's day (today to begin with; a double click or the button beside it
-// opens the date picker) and whether it is printed or saved as PDF.
+// Asks for the worksheet's day (today to begin with; a double click, F4, Alt+Down or the button
+// beside it opens the date picker) and whether it is printed or saved as PDF.
 //
 // Controls (objectName): WorksheetForm, WorksheetDate, WorksheetPick, WorksheetPrint,
 // WorksheetPdf, WorksheetCancel.

@@ -17,6 +17,7 @@ PACKAGES=(
     libsodium-dev         # the barn's PINs are kept as Argon2id hashes
     pkg-config            # finds libsodium for the build
     xvfb x11-utils xdotool # a test starts the staged program on a bare X server and reads its stacking
+    openbox               # the keyboard-only day runs once more under a window manager
     ccache                # a second build of the same sources (another clone, CI) compiles only what changed
 )
 # The barn's browser and load tests (scripts/test): Debian's chromium driven by npm
