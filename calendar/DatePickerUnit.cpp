@@ -122,10 +122,10 @@ void TDatePickerForm::showEvent(QShowEvent* event)
 
 void TDatePickerForm::keyPressEvent(QKeyEvent* event)
 {
-    // Escape leaves without a change, as the cancel button does.
+    // Neither button answers Escape: the picker is left through its buttons (Enter takes the
+    // day, Tab reaches cancel).
     if (event->key() == Qt::Key_Escape) {
         event->accept();
-        dxButton2Click();
         return;
     }
     QDialog::keyPressEvent(event);

@@ -8,9 +8,9 @@ class QPushButton;
 class SolarCalendar;
 
 // The solar calendar picker for date fields. Created once at start and reused, so the calendar
-// keeps its last date between picks. It has no close box. From the keyboard: Enter takes the
-// highlighted day (on the grid and wherever the focus is but on the cancel and today buttons),
-// Escape leaves it as cancel does.
+// keeps its last date between picks. It has no close box, and Escape does not close it. From the
+// keyboard: Enter takes the highlighted day (on the grid and wherever the focus is but on the
+// cancel and today buttons); Enter on cancel leaves it unchanged.
 //
 // Controls (objectName): TCCalendar1 (the month grid), dxButton1 (OK), TodayButton (selects today),
 // dxButton2 (cancel).

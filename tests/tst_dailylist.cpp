@@ -658,7 +658,7 @@ void TestDailyList::keysAndMenu()
             QTimer::singleShot(0, this, [&] {
                 if (auto* picker = qobject_cast<TDatePickerForm*>(QApplication::activeModalWidget())) {
                     ++picked;
-                    QTest::keyClick(picker, Qt::Key_Escape);
+                    picker->findChild<QPushButton*>(QStringLiteral("dxButton2"))->click();
                 }
             });
             QTest::keyClick(date, key, modifiers);

@@ -155,7 +155,7 @@ void TestDatePicker::keys_data()
 {
     // A week on from the field's date on the grid, then: where the focus goes ("grid", or the
     // objectName of a control; "cancel, then next month" passes the cancel button on the way)
-    // and the key pressed there.
+    // and the key pressed there. Escape closes nothing: the picker is then left by its cancel.
     QTest::addColumn<QString>("focus");
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("result");
@@ -187,6 +187,11 @@ void TestDatePicker::keys()
             target->setFocus(Qt::TabFocusReason);
         }
         QTest::keyClick(target, Qt::Key(key));
+        if (key == Qt::Key_Escape) {
+            QCoreApplication::processEvents();
+            QVERIFY(picker->isVisible());
+            press(picker, "dxButton2");
+        }
         QTRY_VERIFY(!picker->isVisible());
     });
     QCOMPARE(m_edit.text(), result);
