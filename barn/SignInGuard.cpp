@@ -25,14 +25,18 @@ bool SignInGuard::count(QHash<QString, Record>& records, const QString& key, int
     return true;
 }
 
-bool SignInGuard::isLocked(const QString& name, const QString& address, qint64 now)
+bool SignInGuard::isLocked(const QString& name, const QString& address, qint64 now, const QByteArray& device)
 {
+    if (!device.isEmpty())
+        return locked(m_devices, QString::fromLatin1(device), now);
     const bool byAddress = locked(m_addresses, address, now);
     return locked(m_names, name, now) || byAddress;
 }
 
-bool SignInGuard::failed(const QString& name, const QString& address, qint64 now)
+bool SignInGuard::failed(const QString& name, const QString& address, qint64 now, const QByteArray& device)
 {
+    if (!device.isEmpty())
+        return count(m_devices, QString::fromLatin1(device), kDeviceFailures, now);
     const bool byName = count(m_names, name, kNameFailures, now);
     const bool byAddress = count(m_addresses, address, kAddressFailures, now);
     return byName || byAddress;

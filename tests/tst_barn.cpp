@@ -303,19 +303,30 @@ void tst_barn::todayListGroupsTheMarkedRows()
                        QStringLiteral("' THEN 2 ELSE 1 END")));
     QVERIFY(m_farm->enrolments().recompute().ok());
 
-    const Reply page = send(m_port, "GET", "/", signIn());
+    const QByteArray session = signIn();
+    const Reply page = send(m_port, "GET", "/", session);
     QCOMPARE(page.status, 200);
     const QString text = page.text();
-    // The counts as the desktop marks them: 1 overdue, 27 due today, 1 soon; the far one absent.
+    // The first screen: the counts as the desktop marks them (1 overdue, 27 due today, 1 soon;
+    // the far one absent) and the sections with theirs, but no cow: a few KB on any farm.
     QVERIFY2(text.contains(QStringLiteral("<b>1</b>▲ عقب افتاده")), qPrintable(text.left(3000)));
     QVERIFY(text.contains(QStringLiteral("<b>27</b>● موعد امروز")));
     QVERIFY(text.contains(QStringLiteral("<b>1</b>○ تا سه روز آينده")));
-    QVERIFY(!text.contains(QStringLiteral("/cow/") + body(2) + u'"'));
-    const qsizetype section1 = text.indexOf(QStringLiteral("<h2>بهاربند 1</h2>"));
-    const qsizetype section2 = text.indexOf(QStringLiteral("<h2>بهاربند 2</h2>"));
+    QVERIFY(!text.contains(QStringLiteral("/cow/")));
+    const qsizetype section1 = text.indexOf(QStringLiteral("href=\"/section/1\""));
+    const qsizetype section2 = text.indexOf(QStringLiteral("href=\"/section/2\""));
     QVERIFY(section1 > 0 && section2 > section1);
-    QVERIFY(text.indexOf(QStringLiteral("/cow/") + body(0)) > section2);
-    QVERIFY(text.contains(QStringLiteral("<h3>a2 (28)</h3>")));
+    QVERIFY(text.contains(QStringLiteral("<span>28</span><small>● 27 · ○ 1</small>")));
+
+    // A section's page has its cows, by the action due.
+    const QString first = send(m_port, "GET", "/section/1", session).text();
+    const QString second = send(m_port, "GET", "/section/2", session).text();
+    QVERIFY2(first.contains(QStringLiteral("<h3><bdi>a2</bdi> (28)</h3>")), qPrintable(first.left(3000)));
+    QVERIFY(!first.contains(QStringLiteral("/cow/") + body(0) + u'"'));
+    QVERIFY(!first.contains(QStringLiteral("/cow/") + body(2) + u'"'));
+    QVERIFY(second.contains(QStringLiteral("/cow/") + body(0) + u'"'));
+    QVERIFY(second.contains(QStringLiteral("<h1>بهاربند <bdi>2</bdi></h1>")));
+    QVERIFY(send(m_port, "GET", "/section/9", session).text().contains(QStringLiteral("امروز كاري نيست")));
 }
 
 void tst_barn::doneAdvancesOnceAndNamesThePerson()
