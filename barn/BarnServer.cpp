@@ -176,6 +176,7 @@ quint16 BarnServer::listenOn(const QHostAddress& address, quint16 port, const QS
         server = new QTcpServer(this);
     }
     server->setMaxPendingConnections(64);
+    server->setListenBacklogSize(1024); // a burst of connections waits in the system, not refused
     if (!server->listen(address, port)) {
         *error = server->errorString();
         delete server;
@@ -189,13 +190,20 @@ quint16 BarnServer::listenOn(const QHostAddress& address, quint16 port, const QS
 void BarnServer::accept(QTcpServer* server)
 {
     while (QTcpSocket* socket = server->nextPendingConnection()) {
+        const QString address = socket->peerAddress().toString();
+        while (m_perAddress.value(address) >= qMax(1, m_limits.perAddress)) {
+            const int before = m_perAddress.value(address);
+            evictOne(address);
+            if (m_perAddress.value(address) == before)
+                break;
+        }
         while (m_connections.size() >= qMax(1, m_limits.connections)) {
             const qsizetype before = m_connections.size();
-            evictOne();
+            evictOne(busiestAddress());
             if (m_connections.size() == before)
                 break;
         }
-        if (m_connections.size() >= qMax(1, m_limits.connections)) {
+        if (m_connections.size() >= qMax(1, m_limits.connections) || m_perAddress.value(address) >= qMax(1, m_limits.perAddress)) {
             // Every connection is being answered: the newcomer waits for none of them.
             socket->abort();
             socket->deleteLater();
@@ -206,7 +214,9 @@ void BarnServer::accept(QTcpServer* server)
         Connection connection;
         connection.lastActivity = now();
         connection.serial = ++m_serial;
+        connection.address = address;
         m_connections.insert(socket, connection);
+        ++m_perAddress[address];
         connect(socket, &QIODevice::readyRead, this, [this, socket] { read(socket); });
         connect(socket, &QIODevice::bytesWritten, this, [this, socket] { serve(socket); });
         connect(socket, &QAbstractSocket::disconnected, this, [this, socket] {
@@ -245,7 +255,7 @@ void BarnServer::read(QTcpSocket* socket)
     c.buffer += socket->read(qMin(available, m_limits.headBytes + BarnSite::kMaxBody + 1 - c.buffer.size()));
     while (heldBytes() > m_limits.heldBytes) {
         const qsizetype before = m_connections.size();
-        evictOne();
+        evictOne(busiestAddress());
         if (!m_connections.contains(socket) || m_connections.size() == before)
             return;
     }
@@ -368,10 +378,29 @@ void BarnServer::refuse(QTcpSocket* socket, int status)
     }
 }
 
+void BarnServer::forget(QTcpSocket* socket)
+{
+    const auto found = m_connections.find(socket);
+    if (found == m_connections.end())
+        return;
+    if (--m_perAddress[found->address] <= 0)
+        m_perAddress.remove(found->address);
+    m_connections.erase(found);
+}
+
+void BarnServer::drop(QTcpSocket* socket)
+{
+    forget(socket);
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
 void BarnServer::close(QTcpSocket* socket)
 {
-    if (!m_connections.remove(socket))
+    if (!m_connections.contains(socket))
         return;
+    forget(socket);
     socket->disconnect(this);
     connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
     QTimer::singleShot(kLingerMs, socket, [socket] {
@@ -386,7 +415,7 @@ void BarnServer::close(QTcpSocket* socket)
     }
 }
 
-void BarnServer::evictOne()
+void BarnServer::evictOne(const QString& address)
 {
     // The oldest idle connection; else the unfinished request that has waited longest; else the
     // one holding the most bytes. A connection being answered is never chosen.
@@ -396,19 +425,26 @@ void BarnServer::evictOne()
         return std::pair{idle ? 0 : 1, idle ? c.lastActivity : c.requestStarted};
     };
     for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
-        if (it->answering || it->closing)
+        if (it->answering || it->closing || (!address.isEmpty() && it->address != address))
             continue;
         if (!chosen || rank(*it) < rank(m_connections.value(chosen)) ||
             (rank(*it) == rank(m_connections.value(chosen)) && it->serial < m_connections.value(chosen).serial))
             chosen = it.key();
     }
-    if (chosen) {
-        QTcpSocket* socket = chosen;
-        m_connections.remove(socket);
-        socket->disconnect(this);
-        socket->abort();
-        socket->deleteLater();
-    }
+    if (chosen)
+        drop(chosen);
+}
+
+QString BarnServer::busiestAddress() const
+{
+    QString busiest;
+    int most = 0;
+    for (auto it = m_perAddress.cbegin(); it != m_perAddress.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            busiest = it.key();
+        }
+    return busiest;
 }
 
 qint64 BarnServer::heldBytes() const
@@ -432,10 +468,6 @@ void BarnServer::sweep()
             (!unfinished && at - c.lastActivity > m_limits.idleMs))
             expired.append(it.key());
     }
-    for (QTcpSocket* socket : expired) {
-        m_connections.remove(socket);
-        socket->disconnect(this);
-        socket->abort();
-        socket->deleteLater();
-    }
+    for (QTcpSocket* socket : expired)
+        drop(socket);
 }

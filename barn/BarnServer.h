@@ -13,10 +13,12 @@ class QTcpSocket;
 
 // The barn's HTTP/1.1 server over its own sockets, so that no client can make it hold more than
 // its limits: a request's head and body have each a size limit (a request over it is answered
-// 413 and its connection closed), the open connections are capped (at the cap the oldest idle
-// one, else the one whose request has waited longest, is closed for the newcomer), a connection
-// that sends nothing is closed after the idle time and a request that is not whole within the
-// request time is dropped, and the bytes held for all unfinished requests together are bounded.
+// 413 and its connection closed), the open connections are capped, in all and for each address
+// (at a cap the oldest idle one, else the one whose request has waited longest, is closed for
+// the newcomer, of the newcomer's own address or else of the address holding the most, so that
+// one client's flood closes only its own connections), the bytes held for unfinished requests
+// of all connections are bounded the same way, a connection that sends nothing is closed after
+// the idle time, and a request that is not whole within the request time is dropped.
 // A connection carries one request at a time: the next is read once the answer is written.
 // Keep-alive as HTTP/1.1 has it; "Connection: close" and HTTP/1.0 close after the answer; HEAD
 // is answered as GET without the body.
@@ -28,6 +30,7 @@ public:
     struct Limits
     {
         int connections = 256;
+        int perAddress = 32;           // one phone's share: its own oldest make room for its newest
         qint64 headBytes = 16 * 1024;  // request line and headers
         qint64 idleMs = 20 * 1000;     // a kept-alive connection with nothing asked
         qint64 requestMs = 10 * 1000;  // from a request's first byte to its last
@@ -59,6 +62,7 @@ private:
         bool answering = false;    // the site has the request; nothing more is read
         bool closing = false;
         quint64 serial = 0;        // order of arrival
+        QString address;
     };
 
     void accept(QTcpServer* server);
@@ -69,15 +73,22 @@ private:
                 const QByteArray& body, bool head, bool close);
     void refuse(QTcpSocket* socket, int status);
     void close(QTcpSocket* socket);
+    // Forgets the connection; drop() also cuts it at once.
+    void forget(QTcpSocket* socket);
+    void drop(QTcpSocket* socket);
     void sweep();
-    // Makes room for one more connection, or for bytes over the held bound.
-    void evictOne();
+    // Makes room for one more connection, or for bytes over the held bound: a connection of the
+    // address (or of any) is closed, the oldest idle one first.
+    void evictOne(const QString& address = QString());
+    // The address holding the most connections: room is made at its cost.
+    QString busiestAddress() const;
     qint64 heldBytes() const;
     qint64 now() const { return m_clock.elapsed(); }
 
     BarnSite& m_site;
     Limits m_limits;
     QHash<QTcpSocket*, Connection> m_connections;
+    QHash<QString, int> m_perAddress;
     QList<QTcpServer*> m_servers;
     QElapsedTimer m_clock;
     QTimer m_sweeper;
