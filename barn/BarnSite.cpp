@@ -110,7 +110,9 @@ QList<QPair<QByteArray, QByteArray>> BarnSite::commonHeaders()
             {"Content-Security-Policy", policy},
             {"X-Content-Type-Options", "nosniff"},
             {"X-Frame-Options", "DENY"},
-            {"Referrer-Policy", "no-referrer"},
+            // Not no-referrer: under it a browser names the origin of a form's POST "null", and
+            // only the server's own origin may post. No address goes to another site.
+            {"Referrer-Policy", "same-origin"},
             {"Cache-Control", "no-store"}};
 }
 
@@ -251,11 +253,13 @@ BarnResponse BarnSite::login(Context& c, const QString&)
         m_trace->refused(now(), address, QStringLiteral("sign-in refused, locked: ") + name);
         return message(c, 429, kLocked, kLocked, QStringLiteral("/"));
     }
-    // One check at a time for a name and for an address, so that the count is never passed by
-    // checks in flight together.
-    const QString nameKey = u'n' + name, addressKey = u'a' + address;
-    if (m_checking.contains(nameKey) || m_checking.contains(addressKey)) {
-        m_trace->refused(now(), address, QStringLiteral("sign-in refused, one in progress: ") + name);
+    // Checks in flight together never pass the count: as many as the name, the address (or the
+    // known device) still have wrong PINs left before their lock.
+    const QString nameKey = device.isEmpty() ? u'n' + name : u'd' + QString::fromLatin1(device);
+    const QString addressKey = u'a' + address;
+    const int allowance = m_guard.allowance(name, address, now(), device);
+    if (m_checking.value(nameKey) >= allowance || m_checking.value(addressKey) >= allowance) {
+        m_trace->refused(now(), address, QStringLiteral("sign-in refused, checks in progress: ") + name);
         return busy(c);
     }
     QString hash, error;
@@ -267,16 +271,17 @@ BarnResponse BarnSite::login(Context& c, const QString&)
     std::shared_ptr<Context> held = m_current;
     const bool taken = m_workers->submit([hash, pin] { return BarnPeople::checkPin(hash, pin); },
                                          [this, held, name, device, nameKey, addressKey](bool match) {
-                                             m_checking.remove(nameKey);
-                                             m_checking.remove(addressKey);
+                                             for (const QString& key : {nameKey, addressKey})
+                                                 if (--m_checking[key] <= 0)
+                                                     m_checking.remove(key);
                                              finishLogin(held, name, device, match);
                                          });
     if (!taken) {
         m_trace->refused(now(), address, QStringLiteral("sign-in refused, busy: ") + name);
         return busy(c);
     }
-    m_checking.insert(nameKey);
-    m_checking.insert(addressKey);
+    ++m_checking[nameKey];
+    ++m_checking[addressKey];
     return deferred();
 }
 

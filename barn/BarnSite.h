@@ -9,7 +9,6 @@
 #include <QHash>
 #include <QList>
 #include <QPair>
-#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -81,7 +80,7 @@ public:
     BarnResponse respond(const BarnRequest& request);
 
     // The headers of every response: type, the Content-Security-Policy and the others that keep
-    // the pages from being framed, sniffed, cached or followed by a referrer.
+    // the pages from being framed, sniffed, cached or followed by a referrer elsewhere.
     static QList<QPair<QByteArray, QByteArray>> commonHeaders();
     // The form's values, application/x-www-form-urlencoded; the first of a repeated name wins.
     static QHash<QString, QString> formValues(const QByteArray& body);
@@ -153,5 +152,5 @@ private:
     std::function<qint64()> m_now;
     bool m_secure = false;
     std::shared_ptr<Context> m_current; // the request being dispatched
-    QSet<QString> m_checking;           // names and addresses with a PIN check in flight
+    QHash<QString, int> m_checking;     // PIN checks in flight by name (or device) and by address
 };

@@ -43,3 +43,18 @@ bool SignInGuard::failed(const QString& name, const QString& address, qint64 now
 }
 
 void SignInGuard::succeeded(const QString& name) { m_names.remove(name); }
+
+int SignInGuard::recent(const QHash<QString, Record>& records, const QString& key, qint64 now)
+{
+    const auto found = records.constFind(key);
+    if (found == records.cend())
+        return 0;
+    return int(std::count_if(found->failures.cbegin(), found->failures.cend(), [now](qint64 at) { return at > now - kWindowMs; }));
+}
+
+int SignInGuard::allowance(const QString& name, const QString& address, qint64 now, const QByteArray& device) const
+{
+    if (!device.isEmpty())
+        return kDeviceFailures - recent(m_devices, QString::fromLatin1(device), now);
+    return qMin(kNameFailures - recent(m_names, name, now), kAddressFailures - recent(m_addresses, address, now));
+}

@@ -25,6 +25,9 @@ public:
     bool isLocked(const QString& name, const QString& address, qint64 now, const QByteArray& device = {});
     // A wrong PIN; true when it locks the name or the address (the device, for a known one).
     bool failed(const QString& name, const QString& address, qint64 now, const QByteArray& device = {});
+    // How many more wrong PINs the name and the address (or the known device) may have before a
+    // lock: checks in flight together must not pass it.
+    int allowance(const QString& name, const QString& address, qint64 now, const QByteArray& device = {}) const;
     // A right PIN ends the name's count (not the address's: one person cannot clear another's).
     void succeeded(const QString& name);
 
@@ -36,6 +39,7 @@ private:
     };
     static bool locked(QHash<QString, Record>& records, const QString& key, qint64 now);
     static bool count(QHash<QString, Record>& records, const QString& key, int limit, qint64 now);
+    static int recent(const QHash<QString, Record>& records, const QString& key, qint64 now);
 
     QHash<QString, Record> m_names;
     QHash<QString, Record> m_addresses;

@@ -15,10 +15,11 @@ class SignInWorkers final : public QObject
 
 public:
     // One worker per core but one (the serving thread keeps a core), at most two; a queue of
-    // twice the workers.
+    // four checks (well under a second of waiting).
     static int defaultWorkers();
+    static constexpr int kQueue = 4;
 
-    explicit SignInWorkers(int workers = defaultWorkers(), int queue = 2 * defaultWorkers(), QObject* parent = nullptr);
+    explicit SignInWorkers(int workers = defaultWorkers(), int queue = kQueue, QObject* parent = nullptr);
     ~SignInWorkers() override;
 
     // Runs the check on a worker and gives its result to done; false (and done is not called)

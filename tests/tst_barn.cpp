@@ -746,31 +746,35 @@ void tst_barn::knownDeviceSignsInWhileTheNameIsLocked()
 
 void tst_barn::signInsWaitForNoPage()
 {
-    // Two sign-ins of one name at once: one is checked, the other refused at once as busy.
+    // Four wrong PINs for the name, then two sign-ins at once: the fifth wrong PIN is checked
+    // (and locks the name), the other is refused at once as busy, never checked past the count.
+    Reply answer;
+    for (int i = 0; i < 4; ++i)
+        signIn(kPerson, QStringLiteral("0000"), &answer);
+    QCOMPARE(answer.status, 401);
     const QByteArray token = send(m_port, "GET", "/").cookie("barn_signin");
-    const QByteArray body = form({{QStringLiteral("csrf"), QString::fromLatin1(token)},
-                                  {QStringLiteral("name"), kPerson}, {QStringLiteral("pin"), QStringLiteral("0000")}});
-    const QByteArray request = "POST /login HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nCookie: barn_signin=" + token +
-                               "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                               QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    const auto request = [&](const QString& pin) {
+        const QByteArray body = form({{QStringLiteral("csrf"), QString::fromLatin1(token)},
+                                      {QStringLiteral("name"), kPerson}, {QStringLiteral("pin"), pin}});
+        return "POST /login HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nCookie: barn_signin=" + token +
+               "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+               QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    };
     QTcpSocket first, second;
     first.connectToHost(QHostAddress::LocalHost, m_port);
     second.connectToHost(QHostAddress::LocalHost, m_port);
     QVERIFY(first.waitForConnected(2000) && second.waitForConnected(2000));
-    first.write(request);
+    first.write(request(QStringLiteral("0000")));
     QVERIFY(first.waitForBytesWritten(2000));
-    QTest::qWait(50);
-    second.write(request);
+    QTest::qWait(30);
+    second.write(request(kPin));
     QByteArray one, two;
     QTRY_VERIFY_WITH_TIMEOUT((one += first.readAll()).contains("</html>") && (two += second.readAll()).contains("</html>"), 10000);
-    QVERIFY2(one.startsWith("HTTP/1.1 401"), one.left(40).constData());
+    QVERIFY2(one.startsWith("HTTP/1.1 429"), one.left(40).constData());
     QVERIFY2(two.startsWith("HTTP/1.1 503"), two.left(40).constData());
     QVERIFY(QString::fromUtf8(two).contains(QStringLiteral("لحظه اي ديگر دوباره امتحان كنيد")));
-    // A busy refusal counts as no wrong PIN: four more wrong ones still do not lock the name.
-    Reply answer;
-    for (int i = 0; i < 3; ++i)
-        signIn(kPerson, QStringLiteral("0000"), &answer);
-    QCOMPARE(answer.status, 401);
+    QVERIFY(signIn(kPerson, kPin, &answer).isEmpty());
+    QCOMPARE(answer.status, 429);
 
     // The workers' queue is bounded: past it, a check is refused and never run.
     SignInWorkers workers(1, 1);

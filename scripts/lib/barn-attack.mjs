@@ -7,68 +7,28 @@
 //         RSS <= 100 MB and every phone request answered.
 // trace:  2,000 refused sign-ins from a locked address; the trace grows by a few lines only.
 // Prints the figures; exits 1 when one is missed.
-import http from 'node:http';
 import net from 'node:net';
 import fs from 'node:fs';
 import path from 'node:path';
+import * as barn from './barn-http.mjs';
 
 const [url, person, pin, pidText, traceFolder, ...chosen] = process.argv.slice(2);
-const base = new URL(url);
-const loopback = (host) => host.startsWith('127.') || host === '[::1]' || host === '::1';
-if (!loopback(base.hostname)) {
-    console.error(`refused: ${base.hostname} is not a loopback address`);
-    process.exit(2);
-}
+const base = barn.loopbackUrl(url);
 const attacks = chosen.length ? chosen : ['flood', 'memory', 'trace'];
 const limits = { floodP99Ms: 500, rssMiB: 100, traceGrowthBytes: 64 * 1024 };
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const { sleep, form, cookieOf } = barn;
 let failed = false;
 const check = (ok, text) => {
     console.log(`${ok ? 'ok  ' : 'FAIL'} ${text}`);
     if (!ok) failed = true;
 };
-
-function request(method, requestPath, { cookie, body, from, timeoutMs = 20000 } = {}) {
-    return new Promise((resolve) => {
-        const started = process.hrtime.bigint();
-        const headers = { Connection: 'close' };
-        if (cookie) headers.Cookie = cookie;
-        if (body !== undefined) {
-            headers['Content-Type'] = 'application/x-www-form-urlencoded';
-            headers['Content-Length'] = Buffer.byteLength(body);
-        }
-        const options = { host: base.hostname, port: base.port, method, path: requestPath, agent: false, headers };
-        if (from) {
-            if (!loopback(from)) throw new Error(`not loopback: ${from}`);
-            options.localAddress = from;
-        }
-        const req = http.request(options, (res) => {
-            let data = '';
-            res.setEncoding('utf8');
-            res.on('data', (chunk) => (data += chunk));
-            res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: data,
-                ms: Number(process.hrtime.bigint() - started) / 1e6 }));
-        });
-        req.on('error', (error) => resolve({ status: 0, error, ms: Number(process.hrtime.bigint() - started) / 1e6 }));
-        req.setTimeout(timeoutMs, () => req.destroy(new Error('timeout')));
-        if (body !== undefined) req.write(body);
-        req.end();
-    });
-}
-const form = (fields) => new URLSearchParams(fields).toString();
-const cookieOf = (reply, name) => (new RegExp(`${name}=([^;]+)`).exec((reply.headers?.['set-cookie'] || []).join(';')) || [])[1];
+const request = (method, requestPath, options) => barn.request(base, method, requestPath, options);
 
 async function signInToken(from) {
     const page = await request('GET', '/', { from });
     return cookieOf(page, 'barn_signin');
 }
-async function signIn() {
-    const token = await signInToken();
-    const reply = await request('POST', '/login', { cookie: `barn_signin=${token}`, body: form({ csrf: token, name: person, pin }) });
-    const id = cookieOf(reply, 'barn_session');
-    if (!id) throw new Error(`the phone could not sign in: ${reply.status}`);
-    return `barn_session=${id}`;
-}
+const signIn = () => barn.signIn(base, person, pin);
 const percentile = (values, p) => {
     const sorted = [...values].sort((a, b) => a - b);
     return sorted.length ? sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))] : NaN;
@@ -80,11 +40,8 @@ const rssMiB = () => {
 
 // A signed-in phone going through its pages until told to stop: the first screen, a section, a cow.
 async function phone(session, until) {
-    const first = await request('GET', '/', { cookie: session });
-    const section = (/href="(\/section\/[^"]+)"/.exec(first.body) || [])[1] || '/';
-    const sectionPage = await request('GET', section, { cookie: session });
-    const cow = (/href="(\/cow\/[^"]+)"/.exec(sectionPage.body) || [])[1] || '/';
-    const paths = ['/', section, cow];
+    const { sections, cows } = await barn.todayCows(base, session);
+    const paths = ['/', sections[0] || '/', cows[0] || '/'];
     const times = [], statuses = [];
     for (let i = 0; !until(); ++i) {
         const reply = await request('GET', paths[i % paths.length], { cookie: session });
