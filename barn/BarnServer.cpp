@@ -171,6 +171,8 @@ quint16 BarnServer::listenOn(const QHostAddress& address, quint16 port, const QS
         configuration.setProtocol(QSsl::TlsV1_2OrLater);
         auto* ssl = new QSslServer(this);
         ssl->setSslConfiguration(configuration);
+        // A handshake counts among the pending connections and is dropped when not done in time.
+        ssl->setHandshakeTimeout(int(m_limits.requestMs));
         server = ssl;
     } else {
         server = new QTcpServer(this);
@@ -231,11 +233,9 @@ void BarnServer::accept(QTcpServer* server)
 void BarnServer::read(QTcpSocket* socket)
 {
     const auto found = m_connections.find(socket);
-    if (found == m_connections.end() || found->closing)
+    if (found == m_connections.end() || found->closing || found->answering) // the rest waits in the socket's bounded buffer
         return;
     Connection& c = *found;
-    if (c.answering) // the rest waits in the socket's bounded buffer
-        return;
     const qint64 available = socket->bytesAvailable();
     if (available <= 0)
         return;
@@ -250,31 +250,34 @@ void BarnServer::read(QTcpSocket* socket)
         }
         return;
     }
-    if (c.buffer.isEmpty())
-        c.requestStarted = now();
-    c.buffer += socket->read(qMin(available, m_limits.headBytes + BarnSite::kMaxBody + 1 - c.buffer.size()));
-    while (heldBytes() > m_limits.heldBytes) {
-        const qsizetype before = m_connections.size();
-        evictOne(busiestAddress());
-        if (!m_connections.contains(socket) || m_connections.size() == before)
-            return;
-    }
     serve(socket);
 }
 
 void BarnServer::serve(QTcpSocket* socket)
 {
-    const auto found = m_connections.find(socket);
+    auto found = m_connections.find(socket);
     if (found == m_connections.end())
         return;
-    Connection& c = *found;
-    if (c.answering || c.closing || c.drain > 0 || socket->bytesToWrite() > kWriteBacklog)
+    if (found->answering || found->closing || found->drain > 0 || socket->bytesToWrite() > kWriteBacklog)
         return;
-    if (c.buffer.isEmpty()) {
-        if (socket->bytesAvailable() > 0)
-            read(socket);
-        return;
+    // What the socket holds, up to one request's limit (the rest stays in its bounded buffer).
+    const qint64 room = m_limits.headBytes + BarnSite::kMaxBody + 1 - found->buffer.size();
+    if (socket->bytesAvailable() > 0 && room > 0) {
+        if (found->buffer.isEmpty())
+            found->requestStarted = now();
+        found->lastActivity = now();
+        found->buffer += socket->read(qMin(socket->bytesAvailable(), room));
+        while (heldBytes() > m_limits.heldBytes) {
+            const qsizetype before = m_connections.size();
+            evictOne(busiestAddress());
+            if (!m_connections.contains(socket) || m_connections.size() == before)
+                return;
+        }
+        found = m_connections.find(socket);
     }
+    Connection& c = *found;
+    if (c.buffer.isEmpty())
+        return;
     qsizetype end = c.buffer.indexOf("\r\n\r\n");
     qsizetype separator = 4;
     const qsizetype bare = c.buffer.indexOf("\n\n");
@@ -299,6 +302,7 @@ void BarnServer::serve(QTcpSocket* socket)
         c.buffer.clear();
         if (head.length <= kDrainBytes && had < head.length) {
             c.drain = head.length - had;
+            read(socket); // what the socket holds already
             return;
         }
         refuse(socket, 413);

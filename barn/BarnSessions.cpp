@@ -80,3 +80,12 @@ QByteArray BarnSessions::deviceOf(const QByteArray& token, QString* person) cons
     *person = QString::fromUtf8(QByteArray::fromHex(parts.at(0)));
     return parts.at(1);
 }
+
+bool BarnSessions::setDeviceKey(const QByteArray& key)
+{
+    const bool hex = std::all_of(key.cbegin(), key.cend(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    if (key.size() != 64 || !hex)
+        return false;
+    m_deviceKey = key;
+    return true;
+}

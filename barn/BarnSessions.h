@@ -35,6 +35,11 @@ public:
     // *person; empty for anything else.
     QByteArray deviceToken(const QString& person) const;
     QByteArray deviceOf(const QByteArray& token, QString* person) const;
+    // The key that signs the device cookies (hex, 64 characters): a random one of this program
+    // until one is given (the farm's own, so that a restart keeps the known devices). False for
+    // a text that is no such key.
+    QByteArray deviceKey() const { return m_deviceKey; }
+    bool setDeviceKey(const QByteArray& key);
 
     // 32 random bytes from the system's generator, as hex.
     static QByteArray randomToken();

@@ -53,6 +53,15 @@ BarnSite::BarnSite(const QSqlDatabase& db, const Engine& engine, Enrolments& enr
     , m_workers(std::make_unique<SignInWorkers>())
     , m_now([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
+    // The device cookies' key is the farm's, made at the first start, so that a restart keeps the
+    // known devices; where it can be neither read nor kept, this run's own random one serves.
+    const QString table = m_engine.tableName(QStringLiteral("Dbo.Info"));
+    QString key;
+    if (!infosettings::read(m_db, table, QStringLiteral("BarnServer"), QStringLiteral("DeviceKey"), &key) ||
+        !m_sessions.setDeviceKey(key.trimmed().toLatin1()))
+        infosettings::write(m_db, table, QStringLiteral("BarnServer"), QStringLiteral("DeviceKey"),
+                            QString::fromLatin1(m_sessions.deviceKey()),
+                            QStringLiteral("كليد امضاي كوكي دستگاه هاي بهاربند"));
 }
 
 BarnSite::~BarnSite() { m_trace->flush(now(), true); }

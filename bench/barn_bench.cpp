@@ -58,11 +58,16 @@ int main(int argc, char** argv)
     request.path = QStringLiteral("/login");
     request.cookieHeader = "barn_signin=" + token;
     request.body = "csrf=" + token + "&name=bench&pin=1234";
+    request.contentType = "application/x-www-form-urlencoded";
     const BarnResponse session = site.respond(request);
     request.cookieHeader.clear();
     for (const auto& [name, value] : session.headers)
-        if (name == "Set-Cookie")
+        if (name == "Set-Cookie" && value.startsWith("barn_session="))
             request.cookieHeader = value.left(value.indexOf(';'));
+    if (request.cookieHeader.isEmpty()) {
+        QTextStream(stderr) << "bench_barn: the sign-in was refused (" << session.status << ")\n";
+        return 1;
+    }
     request.method = BarnRequest::Method::Get;
     request.path = QStringLiteral("/");
     request.body.clear();

@@ -599,6 +599,7 @@ void tst_barn::limitsAndUnknownRoutes_data()
     QTest::newRow("other method") << QByteArray("DELETE") << QByteArray("/") << 0 << 404;
     QTest::newRow("long body number") << QByteArray("GET") << QByteArray("/cow/") + QByteArray(21, '1') << 0 << 404;
     QTest::newRow("body over the limit") << QByteArray("POST") << QByteArray("/login") << int(BarnSite::kMaxBody + 1) << 413;
+    QTest::newRow("body far over the limit, heard out") << QByteArray("POST") << QByteArray("/login") << 40000 << 413;
     QTest::newRow("path over the limit") << QByteArray("GET") << QByteArray("/") + QByteArray(600, 'a') << 0 << 413;
 }
 
@@ -729,9 +730,19 @@ void tst_barn::knownDeviceSignsInWhileTheNameIsLocked()
     QVERIFY(signIn(kPerson, kPin, &answer, forged).isEmpty());
     QCOMPARE(answer.status, 429);
     QVERIFY(signIn(QStringLiteral("مريم"), kPin, &answer, device).isEmpty());
-    // The known device is let in.
+    // The known device is let in, also by the server started anew (the farm keeps the key).
     QVERIFY(!signIn(kPerson, kPin, &answer, device).isEmpty());
     QCOMPARE(answer.status, 303);
+    m_server.reset();
+    m_site = std::make_unique<BarnSite>(m_farm->db(), m_farm->engine(), m_farm->enrolments(), m_farm->people());
+    m_site->setClock([this] { return m_now; });
+    m_server = std::make_unique<BarnServer>(*m_site);
+    QString error;
+    m_port = m_server->listenOn(QHostAddress::LocalHost, 0, QString(), QString(), &error);
+    for (int i = 0; i < 5; ++i)
+        signIn(kPerson, QStringLiteral("0000"), &answer);
+    QCOMPARE(answer.status, 429);
+    QVERIFY(!signIn(kPerson, kPin, &answer, device).isEmpty());
     // Its own count is stricter: the third wrong PIN locks the device, the right one then too.
     signIn(kPerson, QStringLiteral("0000"), &answer, device);
     QCOMPARE(answer.status, 401);
@@ -958,12 +969,14 @@ void tst_barn::httpAsPhonesSpeakIt()
 void tst_barn::connectionsAreBounded()
 {
     const QByteArray session = signIn();
-    // One kept-alive connection serves request after request (no count of bytes cuts it off).
+    // One kept-alive connection serves request after request: more than a MiB in all, each
+    // request well within the limit (no count of a connection's bytes cuts it off).
     {
         QTcpSocket phone;
         phone.connectToHost(QHostAddress::LocalHost, m_port);
         QVERIFY(phone.waitForConnected(2000));
-        const QByteArray ask = "GET /cow/" + body(1).toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + session + "\r\n\r\n";
+        const QByteArray ask = "GET /cow/" + body(1).toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Pad: " +
+                               QByteArray(4000, 'p') + "\r\nCookie: " + session + "\r\n\r\n";
         QByteArray received;
         for (int i = 0; i < 300; ++i) {
             phone.write(ask);
