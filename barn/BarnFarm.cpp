@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlQuery>
 
 BarnFarm::BarnFarm()
 {
@@ -63,7 +64,13 @@ bool BarnFarm::open(const QString& folder, QString* error)
     if (!m_engine->procedureReady(db(), error))
         return false;
     m_engine->shareWithOtherPrograms(db());
+    // A phone's change waits only a moment for another program's write lock, so that the
+    // serving thread is never held: the site tries it again between other requests.
+    if (m_engine->name() == QStringLiteral("sqlite"))
+        QSqlQuery(db()).exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(kBusyWaitMs));
     m_enrolments = std::make_unique<Enrolments>(db(), m_engine.get(), [] { return solar::fromDate(appclock::today()); });
+    // The server answers whatever its disk does: a trace that cannot be written fails nothing.
+    m_enrolments->setStatementTraceRequired(false);
     m_people = std::make_unique<BarnPeople>(db(), *m_engine);
     return m_people->ensureTable(error);
 }

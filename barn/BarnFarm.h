@@ -16,6 +16,8 @@ class BarnFarm final
 {
 public:
     static constexpr const char* kConnectionName = "VetriloBarn";
+    // How long one try of a write waits for another program's lock on an SQLite farm.
+    static constexpr int kBusyWaitMs = 100;
 
     BarnFarm();
     ~BarnFarm();

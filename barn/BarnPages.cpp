@@ -40,7 +40,7 @@ QString button(const QString& caption, const QString& cls = QString())
 QString header(const QString& person, const QByteArray& csrf)
 {
     return QStringLiteral("<header><a class=\"home\" href=\"/\">كار امروز</a><span class=\"who\">") +
-           escaped(person) + QStringLiteral("</span>") +
+           isolated(person) + QStringLiteral("</span>") +
            form(QStringLiteral("/logout"), csrf, button(QStringLiteral("خروج"), QStringLiteral("small")),
                 QStringLiteral("out")) +
            QStringLiteral("</header>");
@@ -48,7 +48,7 @@ QString header(const QString& person, const QByteArray& csrf)
 
 QString notice(const QString& text)
 {
-    return text.isEmpty() ? QString() : QStringLiteral("<p class=\"notice\" role=\"status\">") + escaped(text) + QStringLiteral("</p>");
+    return text.isEmpty() ? QString() : QStringLiteral("<p class=\"notice\" role=\"status\">") + isolated(text) + QStringLiteral("</p>");
 }
 
 QString markClass(duemarks::Mark mark)
@@ -77,11 +77,15 @@ QString escaped(const QString& text)
         case u'"': out += QStringLiteral("&quot;"); break;
         case u'\'': out += QStringLiteral("&#39;"); break;
         case 0: out += QChar(0xFFFD); break;
+        case 0x202A: case 0x202B: case 0x202C: case 0x202D: case 0x202E:
+        case 0x2066: case 0x2067: case 0x2068: case 0x2069: break;
         default: out += c;
         }
     }
     return out;
 }
+
+QString isolated(const QString& text) { return QStringLiteral("<bdi>") + escaped(text) + QStringLiteral("</bdi>"); }
 
 QString styleSheet()
 {
@@ -134,49 +138,84 @@ QString signIn(const QByteArray& csrf, const QString& message)
                     form(QStringLiteral("/login"), csrf, inner) + QStringLiteral("</main>"));
 }
 
-QString today(const QString& person, const QByteArray& csrf, const today::List& list, const QString& noticeText)
+namespace {
+
+QString counts(const int (&numbers)[3])
+{
+    QString out = QStringLiteral("<div class=\"counts\">");
+    for (int i = 0; i < 3; ++i)
+        out += QStringLiteral("<span class=\"") + markClass(duemarks::kCounted[i]) + QStringLiteral("\"><b>") +
+               QString::number(numbers[i]) + QStringLiteral("</b>") + duemarks::symbol(duemarks::kCounted[i]) + u' ' +
+               escaped(duemarks::caption(duemarks::kCounted[i])) + QStringLiteral("</span>");
+    return out + QStringLiteral("</div>");
+}
+
+QString sectionName(const QString& section) { return section.isEmpty() ? QStringLiteral("-") : section; }
+
+} // namespace
+
+QString sectionPath(const QString& section)
+{
+    return QStringLiteral("/section/") + QString::fromLatin1(QUrl::toPercentEncoding(sectionName(section)));
+}
+
+QString sectionOfPath(const QString& part) { return part == QStringLiteral("-") ? QString() : part; }
+
+QString today(const QString& person, const QByteArray& csrf, const today::Sections& sections, const QString& noticeText)
 {
     QString body = header(person, csrf) + QStringLiteral("<main><h1>كار امروز</h1>") + notice(noticeText) +
-                   QStringLiteral("<div class=\"counts\">");
-    for (int i = 0; i < 3; ++i)
-        body += QStringLiteral("<span class=\"") + markClass(duemarks::kCounted[i]) + QStringLiteral("\"><b>") +
-                QString::number(list.counts[i]) + QStringLiteral("</b>") + duemarks::symbol(duemarks::kCounted[i]) + u' ' +
-                escaped(duemarks::caption(duemarks::kCounted[i])) + QStringLiteral("</span>");
-    body += QStringLiteral("</div>");
+                   counts(sections.counts);
+    if (sections.sections.isEmpty())
+        body += QStringLiteral("<p>امروز كاري نيست.</p>");
+    else
+        body += QStringLiteral("<ul class=\"sections\">");
+    for (const today::Section& s : sections.sections) {
+        const duemarks::Mark first = s.counts[0] > 0 ? duemarks::Mark::Overdue
+                                     : s.counts[1] > 0 ? duemarks::Mark::Due : duemarks::Mark::Soon;
+        QStringList marks;
+        for (int i = 0; i < 3; ++i)
+            if (s.counts[i] > 0)
+                marks.append(duemarks::symbol(duemarks::kCounted[i]) + u' ' + QString::number(s.counts[i]));
+        body += QStringLiteral("<li><a class=\"") + markClass(first) + QStringLiteral("\" href=\"") +
+                escaped(sectionPath(s.section)) + QStringLiteral("\"><b>بهاربند ") + isolated(sectionName(s.section)) +
+                QStringLiteral("</b><span>") + QString::number(s.total()) + QStringLiteral("</span><small>") +
+                marks.join(QStringLiteral(" · ")) + QStringLiteral("</small></a></li>");
+    }
+    if (!sections.sections.isEmpty())
+        body += QStringLiteral("</ul>");
+    return page(QStringLiteral("كار امروز"), body + QStringLiteral("</main>"));
+}
+
+QString section(const QString& person, const QByteArray& csrf, const QString& sectionText, const today::List& list)
+{
+    QString body = header(person, csrf) + QStringLiteral("<main><h1>بهاربند ") + isolated(sectionName(sectionText)) +
+                   QStringLiteral("</h1>") + counts(list.counts);
     if (list.groups.isEmpty())
         body += QStringLiteral("<p>امروز كاري نيست.</p>");
-    QString section;
-    bool first = true;
     for (const today::Group& group : list.groups) {
-        if (first || group.section != section) {
-            body += QStringLiteral("<h2>بهاربند ") + escaped(group.section.isEmpty() ? QStringLiteral("-") : group.section) +
-                    QStringLiteral("</h2>");
-            section = group.section;
-            first = false;
-        }
-        body += QStringLiteral("<h3>") + escaped(group.action.isEmpty() ? QStringLiteral("-") : group.action) +
+        body += QStringLiteral("<h3>") + isolated(group.action.isEmpty() ? QStringLiteral("-") : group.action) +
                 QStringLiteral(" (") + QString::number(group.rows.size()) + QStringLiteral(")</h3><ul>");
         for (const today::Row& row : group.rows)
             body += QStringLiteral("<li><a class=\"") + markClass(row.mark) + QStringLiteral("\" href=\"") +
                     escaped(cowPath(row.body)) + QStringLiteral("\"><b>") + duemarks::symbol(row.mark) + u' ' +
-                    escaped(row.body) + QStringLiteral("</b><span>") + escaped(row.dueDate) +
-                    QStringLiteral("</span><small>") + escaped(row.proName) + QStringLiteral(" · مرحله ") +
+                    isolated(row.body) + QStringLiteral("</b><span>") + isolated(row.dueDate) +
+                    QStringLiteral("</span><small>") + isolated(row.proName) + QStringLiteral(" · مرحله ") +
                     QString::number(row.level) + QStringLiteral("</small></a></li>");
         body += QStringLiteral("</ul>");
     }
-    return page(QStringLiteral("كار امروز"), body + QStringLiteral("</main>"));
+    return page(QStringLiteral("بهاربند ") + sectionName(sectionText), body + QStringLiteral("</main>"));
 }
 
 QString cow(const QString& person, const QByteArray& csrf, const Cow& cow, const QString& noticeText)
 {
-    QString body = header(person, csrf) + QStringLiteral("<main><h1>دام ") + escaped(cow.body) +
+    QString body = header(person, csrf) + QStringLiteral("<main><h1>دام ") + isolated(cow.body) +
                    QStringLiteral("</h1>") + notice(noticeText);
     const Enrolment& e = cow.open;
     if (e.proId == 0) {
         body += QStringLiteral("<p>اين دام در پروتكل باز نيست.</p>");
     } else {
         const auto row = [](const QString& term, const QString& value) {
-            return QStringLiteral("<dt>") + term + QStringLiteral("</dt><dd>") + escaped(value) + QStringLiteral("</dd>");
+            return QStringLiteral("<dt>") + term + QStringLiteral("</dt><dd>") + isolated(value) + QStringLiteral("</dd>");
         };
         body += QStringLiteral("<dl>") + row(QStringLiteral("پروتكل"), e.proName) +
                 row(QStringLiteral("مرحله"), QString::number(e.level)) +
@@ -204,10 +243,10 @@ QString cow(const QString& person, const QByteArray& csrf, const Cow& cow, const
     } else {
         body += QStringLiteral("<table><tr><th>پروتكل</th><th>ورود</th><th>مرحله</th><th>شروع مرحله</th><th>خروج</th></tr>");
         for (const cowhistory::Entry& h : cow.history)
-            body += QStringLiteral("<tr><td>") + escaped(h.proName) + QStringLiteral("</td><td>") + escaped(h.inDate) +
+            body += QStringLiteral("<tr><td>") + isolated(h.proName) + QStringLiteral("</td><td>") + isolated(h.inDate) +
                     QStringLiteral("</td><td>") + QString::number(h.level) + QStringLiteral("</td><td>") +
-                    escaped(h.levelStart) + QStringLiteral("</td><td>") +
-                    escaped(h.outDate.isEmpty() ? QString() : h.outDate + QStringLiteral(" ") + h.outReason) +
+                    isolated(h.levelStart) + QStringLiteral("</td><td>") +
+                    (h.outDate.isEmpty() ? QString() : isolated(h.outDate) + u' ' + isolated(h.outReason)) +
                     QStringLiteral("</td></tr>");
         body += QStringLiteral("</table>");
     }
@@ -222,7 +261,7 @@ QString confirm(const QString& person, const QByteArray& csrf, const QString& qu
         inner += hidden(name, value);
     inner += hidden(QStringLiteral("confirm"), QStringLiteral("1")) + button(QStringLiteral("بله"));
     return page(QStringLiteral("پرسش"), header(person, csrf) + QStringLiteral("<main><p class=\"notice\">") +
-                                           escaped(question) + QStringLiteral("</p>") + form(action, csrf, inner) +
+                                           isolated(question) + QStringLiteral("</p>") + form(action, csrf, inner) +
                                            QStringLiteral("<form method=\"get\" action=\"") + escaped(back) +
                                            QStringLiteral("\">") + button(QStringLiteral("خير"), QStringLiteral("no")) +
                                            QStringLiteral("</form></main>"));
@@ -232,7 +271,7 @@ QString message(const QString& person, const QByteArray& csrf, const QString& ti
                 const QString& back)
 {
     return page(title, (person.isEmpty() ? QString() : header(person, csrf)) + QStringLiteral("<main><h1>") +
-                           escaped(title) + QStringLiteral("</h1><p class=\"error\" role=\"alert\">") + escaped(text) +
+                           isolated(title) + QStringLiteral("</h1><p class=\"error\" role=\"alert\">") + isolated(text) +
                            QStringLiteral("</p><form method=\"get\" action=\"") + escaped(back) + QStringLiteral("\">") +
                            button(QStringLiteral("بازگشت")) + QStringLiteral("</form></main>"));
 }

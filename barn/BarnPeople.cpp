@@ -4,6 +4,7 @@
 #include "data/Engine.h"
 #include "data/FarmSchema.h"
 #include "data/Transaction.h"
+#include "services/InfoSettings.h"
 #include "text/TypedText.h"
 
 #include <QSqlError>
@@ -34,7 +35,19 @@ bool ran(QSqlQuery& query, QString* error)
 BarnPeople::BarnPeople(const QSqlDatabase& db, const Engine& engine)
     : m_db(db)
     , m_create(createStatement(engine))
+    , m_infoTable(engine.tableName(QStringLiteral("Dbo.Info")))
 {
+}
+
+int BarnPeople::leastPinDigits() const
+{
+    QString read;
+    if (!infosettings::read(m_db, m_infoTable, QStringLiteral("BarnServer"), QStringLiteral("PinDigits"), &read) ||
+        read == infosettings::noAnswer())
+        return kPinMin;
+    bool number = false;
+    const int digits = typedtext::latinDigits(read.trimmed()).toInt(&number);
+    return number ? qBound(kPinMin, digits, kPinMax) : kPinMin;
 }
 
 bool BarnPeople::readName(const QString& typed, QString* name, QString* why)
@@ -56,14 +69,15 @@ bool BarnPeople::readName(const QString& typed, QString* name, QString* why)
     return true;
 }
 
-bool BarnPeople::readPin(const QString& typed, QString* pin, QString* why)
+bool BarnPeople::readPin(const QString& typed, QString* pin, QString* why, int leastDigits)
 {
+    const int least = qBound(kPinMin, leastDigits, kPinMax);
     const QString text = typedtext::latinDigits(typed.trimmed());
     const bool digitsOnly =
         std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-    if (!digitsOnly || text.size() < kPinMin || text.size() > kPinMax) {
+    if (!digitsOnly || text.size() < least || text.size() > kPinMax) {
         if (why)
-            *why = QStringLiteral("رمز بايد %1 تا %2 رقم باشد").arg(kPinMin).arg(kPinMax);
+            *why = QStringLiteral("رمز بايد %1 تا %2 رقم باشد").arg(least).arg(kPinMax);
         return false;
     }
     *pin = text;
@@ -106,7 +120,7 @@ bool BarnPeople::ensureTable(QString* error) const
 bool BarnPeople::add(const QString& typedName, const QString& typedPin, QString* error)
 {
     QString name, pin;
-    if (!readName(typedName, &name, error) || !readPin(typedPin, &pin, error))
+    if (!readName(typedName, &name, error) || !readPin(typedPin, &pin, error, leastPinDigits()))
         return false;
     const QString hash = hashPin(pin);
     if (hash.isEmpty()) {
@@ -153,15 +167,26 @@ bool BarnPeople::remove(const QString& typedName, bool* found, QString* error)
     return true;
 }
 
-bool BarnPeople::contains(const QString& name, bool* found, QString* error) const
+bool BarnPeople::hashOf(const QString& name, QString* hash, QString* error) const
 {
+    hash->clear();
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
     query.prepare(hashStatement());
     query.addBindValue(name);
     if (!ran(query, error))
         return false;
-    *found = query.next();
+    if (query.next())
+        *hash = query.value(0).toString();
+    return true;
+}
+
+bool BarnPeople::contains(const QString& name, bool* found, QString* error) const
+{
+    QString hash;
+    if (!hashOf(name, &hash, error))
+        return false;
+    *found = !hash.isEmpty();
     return true;
 }
 
@@ -180,30 +205,32 @@ bool BarnPeople::names(QStringList* names, QString* error) const
     return true;
 }
 
-BarnPeople::Check BarnPeople::verify(const QString& typedName, const QString& typedPin, QString* error) const
+bool BarnPeople::storedHash(const QString& typedName, QString* hash, QString* error) const
 {
-    QString name, pin, hash;
-    const bool readable = readName(typedName, &name) && readPin(typedPin, &pin);
-    if (readable) {
-        QSqlQuery query(m_db);
-        query.setForwardOnly(true);
-        query.prepare(hashStatement());
-        query.addBindValue(name);
-        if (!query.exec()) {
-            if (error)
-                *error = query.lastError().text();
-            return Check::Failed;
-        }
-        if (query.next())
-            hash = query.value(0).toString();
-    }
-    if (hash.isEmpty()) {
+    hash->clear();
+    QString name;
+    return !readName(typedName, &name) || hashOf(name, hash, error);
+}
+
+bool BarnPeople::checkPin(const QString& hash, const QString& typedPin)
+{
+    QString pin;
+    const bool readable = readPin(typedPin, &pin);
+    if (hash.isEmpty() || !readable) {
         // The same work as for a known name, against a hash that no PIN matches.
         static const QString decoy = hashPin(QStringLiteral("decoy-no-pin"));
         pinMatches(decoy, pin.isEmpty() ? QStringLiteral("0000") : pin);
-        return Check::Mismatch;
+        return false;
     }
-    return pinMatches(hash, pin) ? Check::Match : Check::Mismatch;
+    return pinMatches(hash, pin);
+}
+
+BarnPeople::Check BarnPeople::verify(const QString& typedName, const QString& typedPin, QString* error) const
+{
+    QString hash;
+    if (!storedHash(typedName, &hash, error))
+        return Check::Failed;
+    return checkPin(hash, typedPin) ? Check::Match : Check::Mismatch;
 }
 
 QString BarnPeople::hashPin(const QString& pin)

@@ -18,9 +18,13 @@ public:
     // and Keheh as the code page's Arabic Yeh and Kaf, as the farm's names are written. False,
     // with why, for an empty name, one of more than 50 characters or one with a control character.
     static bool readName(const QString& typed, QString* name, QString* why = nullptr);
-    // A PIN: 4 to 8 digits, Persian and Arabic-Indic digits read as 0 to 9; false, with why, for
-    // anything else.
-    static bool readPin(const QString& typed, QString* pin, QString* why = nullptr);
+    // A PIN: 4 (or the least given) to 8 digits, Persian and Arabic-Indic digits read as 0 to 9;
+    // false, with why, for anything else.
+    static bool readPin(const QString& typed, QString* pin, QString* why = nullptr, int leastDigits = 4);
+
+    // The farm's setting of the least digits a new PIN has ("BarnServer", "PinDigits": 4 to 8; 4
+    // when it is not set). A PIN set up before keeps working.
+    int leastPinDigits() const;
 
     // The table's statements (values bound as ?), and the one that makes the table where it is
     // missing, for the engine.
@@ -47,11 +51,21 @@ public:
     // the time of the answer does not tell which names exist.
     Check verify(const QString& typedName, const QString& typedPin, QString* error = nullptr) const;
 
+    // verify() in two steps, for a caller that checks the PIN on another thread: the stored hash
+    // of the name (empty for an unknown or unreadable name; false with the engine's reason), then
+    // the check, which takes as long for an empty hash or an unreadable PIN as for a real one.
+    bool storedHash(const QString& typedName, QString* hash, QString* error) const;
+    static bool checkPin(const QString& hash, const QString& typedPin);
+
     // The Argon2id text of a PIN, and whether a stored text is that of a PIN.
     static QString hashPin(const QString& pin);
     static bool pinMatches(const QString& hash, const QString& pin);
 
 private:
+    // The stored hash of a stored name; empty when there is none.
+    bool hashOf(const QString& name, QString* hash, QString* error) const;
+
     QSqlDatabase m_db;
     QString m_create;
+    QString m_infoTable;
 };

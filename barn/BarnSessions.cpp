@@ -53,3 +53,39 @@ void BarnSessions::forgetExpired(qint64 now)
     m_lastSweep = now;
     m_sessions.removeIf([now](const auto& entry) { return now - entry.value().began >= kLifetimeMs; });
 }
+
+QByteArray BarnSessions::signature(const QByteArray& signedPart) const
+{
+    unsigned char mac[crypto_auth_BYTES];
+    const QByteArray key = QByteArray::fromHex(m_deviceKey);
+    crypto_auth(mac, reinterpret_cast<const unsigned char*>(signedPart.constData()), quint64(signedPart.size()),
+                reinterpret_cast<const unsigned char*>(key.constData()));
+    return QByteArray(reinterpret_cast<const char*>(mac), sizeof mac).toHex();
+}
+
+QByteArray BarnSessions::deviceToken(const QString& person) const
+{
+    const QByteArray signedPart = person.toUtf8().toHex() + '.' + randomToken().left(32);
+    return signedPart + '.' + signature(signedPart);
+}
+
+QByteArray BarnSessions::deviceOf(const QByteArray& token, QString* person) const
+{
+    const QList<QByteArray> parts = token.split('.');
+    if (token.size() > 512 || parts.size() != 3 || parts.at(1).size() != 32)
+        return QByteArray();
+    const QByteArray signedPart = parts.at(0) + '.' + parts.at(1);
+    if (!sameToken(signature(signedPart), parts.at(2)))
+        return QByteArray();
+    *person = QString::fromUtf8(QByteArray::fromHex(parts.at(0)));
+    return parts.at(1);
+}
+
+bool BarnSessions::setDeviceKey(const QByteArray& key)
+{
+    const bool hex = std::all_of(key.cbegin(), key.cend(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    if (key.size() != 64 || !hex)
+        return false;
+    m_deviceKey = key;
+    return true;
+}

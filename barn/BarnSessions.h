@@ -30,6 +30,17 @@ public:
     void endAllOf(const QString& person);
     qsizetype size() const { return m_sessions.size(); }
 
+    // The known-device cookie's value for a person: the name, a random id and a signature with
+    // this server's key. The device of a value whose signature holds: its id, and the person in
+    // *person; empty for anything else.
+    QByteArray deviceToken(const QString& person) const;
+    QByteArray deviceOf(const QByteArray& token, QString* person) const;
+    // The key that signs the device cookies (hex, 64 characters): a random one of this program
+    // until one is given (the farm's own, so that a restart keeps the known devices). False for
+    // a text that is no such key.
+    QByteArray deviceKey() const { return m_deviceKey; }
+    bool setDeviceKey(const QByteArray& key);
+
     // 32 random bytes from the system's generator, as hex.
     static QByteArray randomToken();
     // Whether two tokens are equal, compared in constant time.
@@ -38,6 +49,9 @@ public:
 private:
     void forgetExpired(qint64 now);
 
+    QByteArray signature(const QByteArray& signedPart) const;
+
     QHash<QByteArray, Session> m_sessions;
+    QByteArray m_deviceKey = randomToken();
     qint64 m_lastSweep = 0;
 };

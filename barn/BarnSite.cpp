@@ -1,6 +1,8 @@
 #include "barn/BarnSite.h"
 
 #include "barn/BarnPages.h"
+#include "barn/BarnTrace.h"
+#include "barn/SignInWorkers.h"
 #include "barn/BarnPeople.h"
 #include "barn/CowHistory.h"
 #include "barn/TodayList.h"
@@ -9,19 +11,23 @@
 #include "data/Engine.h"
 #include "data/Enrolments.h"
 #include "services/InfoSettings.h"
-#include "services/Paths.h"
-#include "services/TextFile.h"
+#include "services/SqlFailure.h"
 
-#include <QDateTime>
-#include <QFile>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QScopeGuard>
 #include <QSqlRecord>
+#include <QTimer>
+
+#include <optional>
 
 namespace {
 
 const QByteArray kSessionCookie = QByteArrayLiteral("barn_session");
 // The sign-in form's token, before there is a session: the form and this cookie must agree.
 const QByteArray kSignInCookie = QByteArrayLiteral("barn_signin");
+// The known device: signed by this server, given at a sign-in with the right PIN.
+const QByteArray kDeviceCookie = QByteArrayLiteral("barn_device");
 // The comment list of the exit reasons, as the desktop's exit dialog reads it.
 const QString kExitReasons = QStringLiteral("علت خروج پروتكل");
 constexpr int kMaxBody = 20; // characters of a body number in a path
@@ -33,6 +39,8 @@ const QString kNotFound = QStringLiteral("اين صفحه وجود ندارد");
 const QString kTooLarge = QStringLiteral("درخواست بيش از اندازه بزرگ است");
 const QString kNoReason = QStringLiteral("دليل خروج را از ليست انتخاب كنيد");
 const QString kFailed = QStringLiteral("خطا در بانك اطلاعاتي ; چيزي ذخيره نشد");
+const QString kBusy = QStringLiteral("سرور مشغول است ; لحظه اي ديگر دوباره امتحان كنيد");
+const QString kOfficeSaving = QStringLiteral("دفتر در حال ذخيره است و چيزي ذخيره نشد ; لحظه اي ديگر دوباره بزنيد");
 
 } // namespace
 
@@ -41,8 +49,36 @@ BarnSite::BarnSite(const QSqlDatabase& db, const Engine& engine, Enrolments& enr
     , m_engine(engine)
     , m_enrolments(enrolments)
     , m_people(people)
+    , m_trace(std::make_unique<BarnTrace>())
+    , m_workers(std::make_unique<SignInWorkers>())
     , m_now([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
+    // The device cookies' key is the farm's, made at the first start, so that a restart keeps the
+    // known devices; where it can be neither read nor kept, this run's own random one serves.
+    const QString table = m_engine.tableName(QStringLiteral("Dbo.Info"));
+    QString key;
+    if (!infosettings::read(m_db, table, QStringLiteral("BarnServer"), QStringLiteral("DeviceKey"), &key) ||
+        !m_sessions.setDeviceKey(key.trimmed().toLatin1()))
+        infosettings::write(m_db, table, QStringLiteral("BarnServer"), QStringLiteral("DeviceKey"),
+                            QString::fromLatin1(m_sessions.deviceKey()),
+                            QStringLiteral("كليد امضاي كوكي دستگاه هاي بهاربند"));
+}
+
+BarnSite::~BarnSite() { m_trace->flush(now(), true); }
+
+QString BarnSite::withoutBidiControls(const QString& text)
+{
+    QString out = text;
+    out.removeIf([](QChar c) { return (c.unicode() >= 0x202A && c.unicode() <= 0x202E) || (c.unicode() >= 0x2066 && c.unicode() <= 0x2069); });
+    return out;
+}
+
+bool BarnSite::ownOrigin(const BarnRequest& request)
+{
+    if (request.origin.isEmpty())
+        return true;
+    const QByteArray own = (request.secure ? QByteArrayLiteral("https://") : QByteArrayLiteral("http://")) + request.host;
+    return !request.host.isEmpty() && request.origin.compare(own, Qt::CaseInsensitive) == 0;
 }
 
 // ---------------------------------------------------------------- reading a request
@@ -83,15 +119,43 @@ QList<QPair<QByteArray, QByteArray>> BarnSite::commonHeaders()
             {"Content-Security-Policy", policy},
             {"X-Content-Type-Options", "nosniff"},
             {"X-Frame-Options", "DENY"},
-            {"Referrer-Policy", "no-referrer"},
+            // Not no-referrer: under it a browser names the origin of a form's POST "null", and
+            // only the server's own origin may post. No address goes to another site.
+            {"Referrer-Policy", "same-origin"},
             {"Cache-Control", "no-store"}};
 }
 
-QString BarnSite::traceFileName() { return paths::traceFile(QStringLiteral("Barn Trace.Txt")); }
+QString BarnSite::traceFileName() { return BarnTrace::fileName(); }
 
 BarnResponse BarnSite::respond(const BarnRequest& request)
 {
-    Context c{request, {}, {}, nullptr};
+    std::optional<BarnResponse> answer;
+    QEventLoop loop;
+    respond(request, [&](const BarnResponse& response) {
+        answer = response;
+        loop.quit();
+    });
+    if (!answer)
+        loop.exec();
+    return *answer;
+}
+
+void BarnSite::respond(const BarnRequest& request, Reply reply)
+{
+    m_trace->flush(now());
+    auto c = std::make_shared<Context>();
+    c->request = request;
+    c->reply = std::move(reply);
+    m_current = c;
+    const BarnResponse response = dispatch(*c);
+    m_current.reset();
+    if (response.status != 0)
+        c->reply(response);
+}
+
+BarnResponse BarnSite::dispatch(Context& c)
+{
+    const BarnRequest& request = c.request;
     if (request.tooLarge)
         return message(c, 413, kTooLarge, kTooLarge, QStringLiteral("/"));
     c.sessionId = cookie(request.cookieHeader, kSessionCookie);
@@ -109,8 +173,16 @@ BarnResponse BarnSite::respond(const BarnRequest& request)
     }
     const bool post = request.method == BarnRequest::Method::Post;
     const bool get = request.method == BarnRequest::Method::Get;
-    if (post)
+    if (post) {
+        // A form of this server's pages, and nothing else, may change anything.
+        if (!ownOrigin(request)) {
+            trace(c, QStringLiteral("refused: a form from another origin: ") + QString::fromLatin1(request.origin.left(200)));
+            return message(c, 403, kForged, kForged, QStringLiteral("/"));
+        }
+        if (!request.contentType.trimmed().toLower().startsWith("application/x-www-form-urlencoded"))
+            return message(c, 415, kForged, kForged, QStringLiteral("/"));
         c.form = formValues(request.body);
+    }
 
     // The routes: the path's parts, the method, and whether a session is needed.
     const QStringList parts = request.path.split(u'/', Qt::SkipEmptyParts);
@@ -118,6 +190,11 @@ BarnResponse BarnSite::respond(const BarnRequest& request)
     QString body;
     if (request.path == QStringLiteral("/")) {
         route = get ? &BarnSite::todayPage : nullptr;
+    } else if (parts.size() == 2 && parts.first() == QStringLiteral("section") &&
+               request.path.startsWith(QStringLiteral("/section/")) && parts.at(1).size() <= kMaxBody &&
+               std::none_of(parts.at(1).cbegin(), parts.at(1).cend(), [](QChar c) { return c.category() == QChar::Other_Control; })) {
+        body = barnpages::sectionOfPath(parts.at(1));
+        route = get ? &BarnSite::sectionPage : nullptr;
     } else if (parts.size() == 1 && request.path == QStringLiteral("/login")) {
         route = post ? &BarnSite::login : nullptr;
     } else if (parts.size() == 1 && request.path == QStringLiteral("/logout")) {
@@ -175,31 +252,83 @@ BarnResponse BarnSite::login(Context& c, const QString&)
     if (!BarnPeople::readName(typed, &name))
         name = typed.left(60);
     const QString address = c.request.address;
-    if (m_guard.isLocked(name, address, now())) {
-        trace(c, QStringLiteral("sign-in refused, locked: ") + name);
+    // A device where this person signed in before has its own count and is not held by the
+    // name's or the address's lock.
+    QString deviceName;
+    QByteArray device = m_sessions.deviceOf(cookie(c.request.cookieHeader, kDeviceCookie), &deviceName);
+    if (deviceName != name)
+        device.clear();
+    if (m_guard.isLocked(name, address, now(), device)) {
+        m_trace->refused(now(), address, QStringLiteral("sign-in refused, locked: ") + name);
         return message(c, 429, kLocked, kLocked, QStringLiteral("/"));
     }
-    QString error;
-    const BarnPeople::Check check = m_people.verify(name, c.form.value(QStringLiteral("pin")), &error);
-    if (check == BarnPeople::Check::Failed) {
+    // Checks in flight together never pass the count: as many as the name, the address (or the
+    // known device) still have wrong PINs left before their lock.
+    const QString nameKey = device.isEmpty() ? u'n' + name : u'd' + QString::fromLatin1(device);
+    const QString addressKey = u'a' + address;
+    const int allowance = m_guard.allowance(name, address, now(), device);
+    if (m_checking.value(nameKey) >= allowance || m_checking.value(addressKey) >= allowance) {
+        m_trace->refused(now(), address, QStringLiteral("sign-in refused, checks in progress: ") + name);
+        return busy(c);
+    }
+    QString hash, error;
+    if (!m_people.storedHash(typed, &hash, &error)) {
         trace(c, QStringLiteral("sign-in failed: ") + name + QStringLiteral(": ") + error);
         return message(c, 500, kFailed, kFailed + u'\n' + error, QStringLiteral("/"));
     }
-    if (check == BarnPeople::Check::Mismatch) {
-        const bool locks = m_guard.failed(name, address, now());
-        trace(c, QStringLiteral("sign-in wrong PIN: ") + name + (locks ? QStringLiteral(" (locked)") : QString()));
-        if (locks)
-            return message(c, 429, kLocked, kLocked, QStringLiteral("/"));
-        return signInPage(c, kWrongPin, 401);
+    const QString pin = c.form.value(QStringLiteral("pin"));
+    std::shared_ptr<Context> held = m_current;
+    const bool taken = m_workers->submit([hash, pin] { return BarnPeople::checkPin(hash, pin); },
+                                         [this, held, name, device, nameKey, addressKey](bool match) {
+                                             for (const QString& key : {nameKey, addressKey})
+                                                 if (--m_checking[key] <= 0)
+                                                     m_checking.remove(key);
+                                             finishLogin(held, name, device, match);
+                                         });
+    if (!taken) {
+        m_trace->refused(now(), address, QStringLiteral("sign-in refused, busy: ") + name);
+        return busy(c);
     }
-    m_guard.succeeded(name);
-    if (c.session)
-        m_sessions.end(c.sessionId);
-    const QByteArray id = m_sessions.begin(name, now());
-    trace(c, QStringLiteral("signed in: ") + name);
-    BarnResponse response = redirect("/");
-    response.headers.append({"Set-Cookie", sessionCookie(id, false)});
+    ++m_checking[nameKey];
+    ++m_checking[addressKey];
+    return deferred();
+}
+
+BarnResponse BarnSite::busy(Context& c)
+{
+    BarnResponse response = message(c, 503, kBusy, kBusy, QStringLiteral("/"));
+    response.headers.append({QByteArrayLiteral("Retry-After"), QByteArrayLiteral("2")});
     return response;
+}
+
+void BarnSite::finishLogin(const std::shared_ptr<Context>& held, const QString& name, const QByteArray& device, bool match)
+{
+    Context& c = *held;
+    c.session = m_sessions.find(c.sessionId, now());
+    const QString address = c.request.address;
+    BarnResponse response;
+    if (!match) {
+        const bool locks = m_guard.failed(name, address, now(), device);
+        trace(c, QStringLiteral("sign-in wrong PIN: ") + name + (device.isEmpty() ? QString() : QStringLiteral(" (known device)")) +
+                     (locks ? QStringLiteral(" (locked)") : QString()));
+        response = locks ? message(c, 429, kLocked, kLocked, QStringLiteral("/")) : signInPage(c, kWrongPin, 401);
+    } else {
+        m_guard.succeeded(name);
+        if (c.session)
+            m_sessions.end(c.sessionId);
+        const QByteArray id = m_sessions.begin(name, now());
+        trace(c, QStringLiteral("signed in: ") + name);
+        response = redirect("/");
+        response.headers.append({"Set-Cookie", sessionCookie(id, false)});
+        response.headers.append({"Set-Cookie", deviceCookie(name)});
+    }
+    c.reply(response);
+}
+
+QByteArray BarnSite::deviceCookie(const QString& person) const
+{
+    return kDeviceCookie + '=' + m_sessions.deviceToken(person) + "; Path=/login; HttpOnly; SameSite=Strict; Max-Age=" +
+           QByteArray::number(kDeviceLifetimeS) + (m_secure ? "; Secure" : "");
 }
 
 BarnResponse BarnSite::logout(Context& c, const QString&)
@@ -222,12 +351,21 @@ QByteArray BarnSite::sessionCookie(const QByteArray& id, bool ending) const
 
 BarnResponse BarnSite::todayPage(Context& c, const QString&)
 {
-    today::List list;
+    today::Sections sections;
     QString error;
-    if (!today::read(m_db, m_engine.textLiterals(), duemarks::daysFrom(today()), &list, &error))
+    if (!today::readSections(m_db, m_engine.textLiterals(), duemarks::daysFrom(today()), &sections, &error))
         return message(c, 500, kFailed, error, QStringLiteral("/"));
     const QString notice = std::exchange(c.session->notice, QString());
-    return html(200, barnpages::today(c.session->person, c.session->csrf, list, notice));
+    return html(200, barnpages::today(c.session->person, c.session->csrf, sections, notice));
+}
+
+BarnResponse BarnSite::sectionPage(Context& c, const QString& section)
+{
+    today::List list;
+    QString error;
+    if (!today::read(m_db, m_engine.textLiterals(), duemarks::daysFrom(today()), &list, &error, &section))
+        return message(c, 500, kFailed, error, QStringLiteral("/"));
+    return html(200, barnpages::section(c.session->person, c.session->csrf, section, list));
 }
 
 BarnResponse BarnSite::cowPage(Context& c, const QString& body)
@@ -302,19 +440,19 @@ BarnResponse BarnSite::done(Context& c, const QString& body)
                                              {QStringLiteral("start"), seen.startCurActDate},
                                              {QStringLiteral("due"), seen.nextLevelDate}},
                                             back));
-    m_enrolments.setActingUser(c.session->person);
-    const auto reset = qScopeGuard([this] { m_enrolments.setActingUser(QString()); });
-    const Enrolments::Result result = m_enrolments.advance(seen.proId, date, &seen);
-    trace(c, QStringLiteral("advance ") + Enrolments::paddedBody(body) + QStringLiteral(" ProID ") +
-                 QString::number(seen.proId) + QStringLiteral(" from level ") + QString::number(seen.level) +
-                 QStringLiteral(" on ") + date + QStringLiteral(": ") +
-                 (result.ok() ? QStringLiteral("done") : result.reason));
-    if (!result.ok())
-        return message(c, result.status == Enrolments::Status::Failed ? 500 : 409,
-                       QStringLiteral("دام ") + Enrolments::paddedBody(body), result.reason, back);
-    c.session->notice = QStringLiteral("دام ") + Enrolments::paddedBody(body) + QStringLiteral(" به مرحله ") +
-                        QString::number(seen.level + 1) + QStringLiteral(" رفت");
-    return redirect("/");
+    const QString person = c.session->person;
+    const int level = seen.level;
+    change(m_current, [this, person, seen, date]() mutable {
+        m_enrolments.setActingUser(person);
+        const auto reset = qScopeGuard([this] { m_enrolments.setActingUser(QString()); });
+        return m_enrolments.advance(seen.proId, date, &seen);
+    }, [this, body, level, date, proId = seen.proId](Context& c, const Enrolments::Result& result) {
+        return answerChange(c, body, QStringLiteral("advance ") + Enrolments::paddedBody(body) + QStringLiteral(" ProID ") +
+                                         QString::number(proId) + QStringLiteral(" from level ") + QString::number(level) +
+                                         QStringLiteral(" on ") + date,
+                            result, QStringLiteral(" به مرحله ") + QString::number(level + 1) + QStringLiteral(" رفت"));
+    }, QDeadlineTimer(kWriteWaitMs));
+    return deferred();
 }
 
 BarnResponse BarnSite::out(Context& c, const QString& body)
@@ -331,16 +469,58 @@ BarnResponse BarnSite::out(Context& c, const QString& body)
     if (!reasons.contains(reason))
         return message(c, 422, QStringLiteral("دام ") + Enrolments::paddedBody(body), kNoReason, back);
     const QString date = today();
-    m_enrolments.setActingUser(c.session->person);
-    const auto reset = qScopeGuard([this] { m_enrolments.setActingUser(QString()); });
-    const Enrolments::Result result = m_enrolments.takeOut(seen.proId, date, reason, &seen);
-    trace(c, QStringLiteral("exit ") + Enrolments::paddedBody(body) + QStringLiteral(" ProID ") +
-                 QString::number(seen.proId) + QStringLiteral(" on ") + date + QStringLiteral(" for ") + reason +
-                 QStringLiteral(": ") + (result.ok() ? QStringLiteral("done") : result.reason));
+    const QString person = c.session->person;
+    change(m_current, [this, person, seen, date, reason]() mutable {
+        m_enrolments.setActingUser(person);
+        const auto reset = qScopeGuard([this] { m_enrolments.setActingUser(QString()); });
+        return m_enrolments.takeOut(seen.proId, date, reason, &seen);
+    }, [this, body, date, reason, proId = seen.proId](Context& c, const Enrolments::Result& result) {
+        return answerChange(c, body, QStringLiteral("exit ") + Enrolments::paddedBody(body) + QStringLiteral(" ProID ") +
+                                         QString::number(proId) + QStringLiteral(" on ") + date + QStringLiteral(" for ") + reason,
+                            result, QStringLiteral(" از پروتكل خارج شد"));
+    }, QDeadlineTimer(kWriteWaitMs));
+    return deferred();
+}
+
+void BarnSite::change(const std::shared_ptr<Context>& held, std::function<Enrolments::Result()> attempt,
+                      std::function<BarnResponse(Context&, const Enrolments::Result&)> finish, QDeadlineTimer deadline)
+{
+    const Enrolments::Result result = attempt();
+    const bool locked = result.status == Enrolments::Status::Failed &&
+                        sqlfailure::faultOf(result.reason) == sqlfailure::Fault::Busy;
+    // Another program holds the farm's write lock: tried again shortly, the other phones served
+    // in between; refused as busy, with nothing written, once the wait is over.
+    if (locked && !deadline.hasExpired()) {
+        QTimer::singleShot(kWriteRetryMs, m_workers.get(), [this, held, attempt, finish, deadline] {
+            change(held, attempt, finish, deadline);
+        });
+        return;
+    }
+    Context& c = *held;
+    c.session = m_sessions.find(c.sessionId, now());
+    if (!c.session) { // signed out meanwhile (the change, if any, is made and traced)
+        c.reply(redirect("/"));
+        return;
+    }
+    if (locked) {
+        trace(c, QStringLiteral("change refused, the farm is busy: ") + result.reason);
+        BarnResponse response = message(c, 503, kOfficeSaving, kOfficeSaving, c.request.path.section(u'/', 0, 2));
+        response.headers.append({QByteArrayLiteral("Retry-After"), QByteArrayLiteral("2")});
+        c.reply(response);
+        return;
+    }
+    c.reply(finish(c, result));
+}
+
+BarnResponse BarnSite::answerChange(Context& c, const QString& body, const QString& what, const Enrolments::Result& result,
+                                    const QString& notice)
+{
+    const QString back = barnpages::cowPath(Enrolments::paddedBody(body));
+    trace(c, what + QStringLiteral(": ") + (result.ok() ? QStringLiteral("done") : result.reason));
     if (!result.ok())
         return message(c, result.status == Enrolments::Status::Failed ? 500 : 409,
                        QStringLiteral("دام ") + Enrolments::paddedBody(body), result.reason, back);
-    c.session->notice = QStringLiteral("دام ") + Enrolments::paddedBody(body) + QStringLiteral(" از پروتكل خارج شد");
+    c.session->notice = QStringLiteral("دام ") + Enrolments::paddedBody(body) + notice;
     return redirect("/");
 }
 
@@ -368,15 +548,8 @@ BarnResponse BarnSite::message(Context& c, int status, const QString& title, con
                                   : barnpages::message(QString(), QByteArray(), title, text, back));
 }
 
-void BarnSite::trace(const Context& c, const QString& what) const
+void BarnSite::trace(const Context& c, const QString& what)
 {
-    // One line per sign-in and change, added to the end; a trace that cannot be written stops
-    // nothing.
-    QFile file(traceFileName());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return;
-    QString line = QDateTime::fromMSecsSinceEpoch(now()).toString(Qt::ISODate) + u' ' + solar::fromDate(appclock::today()) +
-                   u' ' + c.request.address + u' ' + what;
-    line.replace(u'\r', u' ').replace(u'\n', u' ');
-    file.write(textfile::encode(line) + "\r\n");
+    // One line per sign-in and change; a trace that cannot be written stops nothing.
+    m_trace->write(now(), c.request.address, what);
 }

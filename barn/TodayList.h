@@ -8,7 +8,9 @@
 #include <QString>
 
 // Today's work in the barn: the open enrolments overdue, due today and due within three days,
-// as the work list marks them, grouped by barn section (BCode) and then by the action due.
+// as the work list marks them, grouped by barn section (BCode) and then by the action due. The
+// first screen has only the counts of each section (one small query, a few rows); a section's
+// page has its cows.
 namespace today {
 
 struct Row
@@ -34,10 +36,30 @@ struct List
     int total() const { return counts[0] + counts[1] + counts[2]; }
 };
 
-// The rows' statement over the work list's view, for the days seen from today.
-QString statement(const duemarks::Days& days, sqltext::TextLiterals literals);
-// Reads the list; false with the engine's reason.
+struct Section
+{
+    QString section; // trimmed; empty when the cows have none
+    int counts[3] = {0, 0, 0};
+    int total() const { return counts[0] + counts[1] + counts[2]; }
+};
+
+struct Sections
+{
+    QList<Section> sections;
+    int counts[3] = {0, 0, 0};
+    int total() const { return counts[0] + counts[1] + counts[2]; }
+};
+
+// The rows' statement over the work list's view, for the days seen from today; with oneSection,
+// of the section bound as its one value (an empty text: the cows without one).
+QString statement(const duemarks::Days& days, sqltext::TextLiterals literals, bool oneSection = false);
+// Reads the list, of every section or of one; false with the engine's reason.
 bool read(const QSqlDatabase& db, sqltext::TextLiterals literals, const duemarks::Days& days, List* list,
-          QString* error);
+          QString* error, const QString* section = nullptr);
+
+// The counts by section: the statement and the reading.
+QString sectionsStatement(const duemarks::Days& days, sqltext::TextLiterals literals);
+bool readSections(const QSqlDatabase& db, sqltext::TextLiterals literals, const duemarks::Days& days,
+                  Sections* sections, QString* error);
 
 } // namespace today

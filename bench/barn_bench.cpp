@@ -1,7 +1,8 @@
-// The barn's list on the benchmark farm (20,000 cows, 100,000 enrolments): today's page as a
-// signed-in phone gets it (the rows read, grouped and written as HTML by the site), against the
-// raw SQLite engine (C API) running the page's statement on the same file and reading every
-// column. The farm is copied first: the barn makes its people's table in the farm it serves.
+// The barn's list on the benchmark farm (20,000 cows, 100,000 enrolments): today's first screen
+// as a signed-in phone gets it (the counts by barn section read and written as HTML by the
+// site), against the raw SQLite engine (C API) running the first screen's statement on the same
+// file and reading every column; and a section's page, against its statement. The farm is copied
+// first: the barn makes its people's table in the farm it serves.
 //
 //   bench_barn FARMFILE
 
@@ -57,11 +58,16 @@ int main(int argc, char** argv)
     request.path = QStringLiteral("/login");
     request.cookieHeader = "barn_signin=" + token;
     request.body = "csrf=" + token + "&name=bench&pin=1234";
+    request.contentType = "application/x-www-form-urlencoded";
     const BarnResponse session = site.respond(request);
     request.cookieHeader.clear();
     for (const auto& [name, value] : session.headers)
-        if (name == "Set-Cookie")
+        if (name == "Set-Cookie" && value.startsWith("barn_session="))
             request.cookieHeader = value.left(value.indexOf(';'));
+    if (request.cookieHeader.isEmpty()) {
+        QTextStream(stderr) << "bench_barn: the sign-in was refused (" << session.status << ")\n";
+        return 1;
+    }
     request.method = BarnRequest::Method::Get;
     request.path = QStringLiteral("/");
     request.body.clear();
@@ -75,15 +81,37 @@ int main(int argc, char** argv)
         QTextStream(stderr) << "bench_barn: today's page was not served\n";
         return 1;
     }
-    const QString statement = today::statement(duemarks::daysFrom(solar::fromDate(appclock::today())),
-                                               farm.engine().textLiterals());
+    const duemarks::Days days = duemarks::daysFrom(solar::fromDate(appclock::today()));
     bench::Raw raw(copy);
     int rows = 0;
-    const double engine = bench::medianMs([&] { rows = raw.run(statement); });
+    const double engine = bench::medianMs([&] { rows = raw.run(today::sectionsStatement(days, farm.engine().textLiterals())); });
     if (raw.failed())
         return 1;
-    out << "barn.today rows: " << rows << "\n";
-    out << "barn.today page: " << pageBytes / 1024 << " KiB\n";
+    out << "barn.today sections: " << rows << "\n";
+    out << "barn.today page: " << pageBytes << " bytes\n";
     bench::print(out, QStringLiteral("barn.today"), ours, engine);
+
+    // The first section of the first screen, as the phone opens it.
+    const BarnResponse first = site.respond(request);
+    const qsizetype at = first.body.indexOf("href=\"/section/");
+    const QByteArray sectionPath = first.body.mid(at + 6, first.body.indexOf('"', at + 6) - at - 6);
+    request.path = QString::fromUtf8(QByteArray::fromPercentEncoding(sectionPath));
+    const QString section = request.path.mid(9) == QStringLiteral("-") ? QString() : request.path.mid(9);
+    const double sectionOurs = bench::medianMs([&] {
+        const BarnResponse page = site.respond(request);
+        pageBytes = page.status == 200 ? page.body.size() : -1;
+    });
+    if (at < 0 || pageBytes < 0) {
+        QTextStream(stderr) << "bench_barn: no section's page was served\n";
+        return 1;
+    }
+    const double sectionEngine = bench::medianMs([&] {
+        rows = raw.run(today::statement(days, farm.engine().textLiterals(), true), {section});
+    });
+    if (raw.failed())
+        return 1;
+    out << "barn.section rows: " << rows << "\n";
+    out << "barn.section page: " << pageBytes / 1024 << " KiB\n";
+    bench::print(out, QStringLiteral("barn.section"), sectionOurs, sectionEngine);
     return 0;
 }

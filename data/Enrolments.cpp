@@ -66,11 +66,16 @@ bool sameColumns(const Enrolment& a, const Enrolment& b)
 // The first row's values as texts, empty texts when there is no row. The statement is written to
 // the trace file first, as every look-up of a first row is; false with the reason when that file
 // or the query fails.
-bool firstRow(const QSqlDatabase& db, const QString& statement, int columns, QStringList* values, QString* error)
+bool firstRow(const QSqlDatabase& db, const QString& statement, int columns, QStringList* values, QString* error,
+              bool traceRequired = true)
 {
     *values = QStringList(columns);
-    if (!textfile::writeLines(paths::traceFile(QStringLiteral("Try Do Sql.Txt")), {statement}, error))
+    QString traceError;
+    if (!textfile::writeLines(paths::traceFile(QStringLiteral("Try Do Sql.Txt")), {statement}, &traceError) &&
+        traceRequired) {
+        *error = traceError;
         return false;
+    }
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.exec(statement)) {
@@ -271,7 +276,7 @@ Enrolments::Result Enrolments::checkCow(const QString& body, CowFacts* cow) cons
 {
     QStringList values;
     QString error;
-    if (!firstRow(m_db, cowStatement(paddedBody(body)), 3, &values, &error))
+    if (!firstRow(m_db, cowStatement(paddedBody(body)), 3, &values, &error, m_traceRequired))
         return failed(error);
     const CowFacts facts{values.at(0), values.at(1), values.at(2)};
     if (facts.serial.isEmpty())
@@ -297,7 +302,7 @@ Enrolments::Result Enrolments::levelAction(const QString& typedProName, const QS
         return {Status::Refused, levelMissing(level), 0};
     QStringList values;
     QString error;
-    if (!firstRow(m_db, levelActionStatement(proName, number), 1, &values, &error))
+    if (!firstRow(m_db, levelActionStatement(proName, number), 1, &values, &error, m_traceRequired))
         return failed(error);
     if (values.first().isEmpty())
         return {Status::Refused, levelMissing(level), 0};
@@ -411,7 +416,7 @@ Enrolments::Result Enrolments::findOpen(const QString& body, Enrolment* enrolmen
 {
     QStringList values;
     QString error;
-    if (!firstRow(m_db, openEnrolmentStatement(paddedBody(body)), 1, &values, &error))
+    if (!firstRow(m_db, openEnrolmentStatement(paddedBody(body)), 1, &values, &error, m_traceRequired))
         return failed(error);
     const qint64 proId = values.first().toLongLong();
     Enrolment found;
@@ -471,7 +476,7 @@ LevelStep Enrolments::entryLevel(const QString& typedProName, const QString& lev
     if (!levelNumber(level, &step.level))
         return step;
     QStringList values;
-    if (!firstRow(m_db, entryLevelStatement(proName, QString::number(step.level)), 4, &values, &step.error))
+    if (!firstRow(m_db, entryLevelStatement(proName, QString::number(step.level)), 4, &values, &step.error, m_traceRequired))
         return step;
     step.days = values.at(0);
     step.action = values.at(1);
@@ -485,7 +490,7 @@ LevelStep Enrolments::nextLevel(const QString& proName, int currentLevel) const
 {
     LevelStep step;
     QStringList values;
-    if (!firstRow(m_db, nextLevelStatement(proName, currentLevel), 5, &values, &step.error))
+    if (!firstRow(m_db, nextLevelStatement(proName, currentLevel), 5, &values, &step.error, m_traceRequired))
         return step;
     step.days = values.at(0);
     step.action = values.at(1);

@@ -249,6 +249,9 @@ public:
     // Who makes the changes that follow, recorded with them; empty for the computer's user.
     void setActingUser(const QString& name);
     QString actingUser() const;
+    // Whether a look-up fails when its statement cannot be written to the trace file first (as
+    // the desktop's do); a server that must answer whatever its disk does turns it off.
+    void setStatementTraceRequired(bool required) { m_traceRequired = required; }
 
     // The history (P_WorkHistory). Every change above writes its rows in its own transaction,
     // one per enrolment changed, under the number of its run: a single change is a run of its
@@ -353,6 +356,7 @@ private:
     bool m_runSaved = false; // a commit has saved rows under m_runId
     qint64 m_undoOf = 0;    // the run an undo takes back, while it is written
     QString m_actingUser;
+    bool m_traceRequired = true;
     QString m_systemUser;
     QString m_machine;
 };

@@ -14,6 +14,6 @@ if tr ' ' '\n' < "$linkline" | grep -E 'Qt6(Gui|Widgets)|lib(ui|platformdesktop|
     echo "FAIL: $program is linked with the libraries above"
     bad=1
 fi
-ldd "$program" | grep -q libQt6Core || { echo "FAIL: ldd shows no QtCore: not the program expected"; bad=1; }
+ldd "$program" | grep libQt6Core >/dev/null || { echo "FAIL: ldd shows no QtCore: not the program expected"; bad=1; }
 [ $bad -eq 0 ] && echo "vetrilo-barn links neither Qt GUI nor Qt Widgets"
 exit $bad

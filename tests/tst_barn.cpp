@@ -5,9 +5,13 @@
 #include "app/Program.h"
 #include "barn/BarnFarm.h"
 #include "barn/BarnPeople.h"
+#include "barn/BarnPages.h"
 #include "barn/BarnPeopleUnit.h"
 #include "barn/BarnServer.h"
 #include "barn/BarnSite.h"
+#include "barn/BarnTrace.h"
+#include "barn/SignInWorkers.h"
+#include "services/InfoSettings.h"
 #include "calendar/Clock.h"
 #include "data/DataUnit.h"
 #include "data/Engine.h"
@@ -20,11 +24,14 @@
 #include "tests/TestSupport.h"
 #include "worklist/MainUnit.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QSemaphore>
+#include <QTcpSocket>
 #include <QSqlQuery>
 #include <QSslSocket>
 #include <QSqlRecord>
@@ -61,6 +68,35 @@ QString dump(const QSqlDatabase& db)
     return text;
 }
 
+// Writes the bytes on one connection and reads what comes back until the server closes the
+// connection, the answer holds `until`, or the time is up. *closed tells whether the server closed.
+QByteArray exchange(quint16 port, const QByteArray& bytes, const QByteArray& until = {}, int waitMs = 5000,
+                    bool* closed = nullptr)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    socket.write(bytes);
+    QByteArray received;
+    const QDeadlineTimer deadline(waitMs);
+    bool ended = false;
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        received += socket.readAll();
+        if (socket.state() == QAbstractSocket::UnconnectedState) {
+            received += socket.readAll();
+            ended = true;
+            break;
+        }
+        if (!until.isEmpty() && received.contains(until))
+            break;
+    }
+    if (closed)
+        *closed = ended;
+    return received;
+}
+
+QByteArray bodyOf(const QByteArray& answer) { return answer.mid(answer.indexOf("\r\n\r\n") + 4); }
+
 } // namespace
 
 class tst_barn : public QObject
@@ -76,7 +112,8 @@ private:
     quint16 m_port = 0;
     qint64 m_now = 1'000'000'000'000;
 
-    QByteArray signIn(const QString& name = kPerson, const QString& pin = kPin, Reply* answer = nullptr);
+    QByteArray signIn(const QString& name = kPerson, const QString& pin = kPin, Reply* answer = nullptr,
+                      const QByteArray& moreCookies = {});
     Reply post(const QByteArray& session, const QByteArray& path, QList<QPair<QString, QString>> fields,
                bool withToken = true);
     QString body(int openCow) const { return m_cows.bodies.at(30 + openCow); }
@@ -103,7 +140,17 @@ private slots:
     void forgedPostsChangeNothing();
     void wrongPinsLock_data();
     void wrongPinsLock();
+    void knownDeviceSignsInWhileTheNameIsLocked();
+    void signInsWaitForNoPage();
+    void longerPinsCanBeRequired();
     void sessionsEnd();
+    void busyFarmIsToldInPersian();
+    void traceIsSummarisedAndRotated();
+    void unwritableTraceFailsNothing();
+    void httpAsPhonesSpeakIt_data();
+    void httpAsPhonesSpeakIt();
+    void connectionsAreBounded();
+    void farmTextsKeepTheirDirection();
     void limitsAndUnknownRoutes_data();
     void limitsAndUnknownRoutes();
     void hostileValuesLeaveTheFarm_data();
@@ -148,11 +195,11 @@ void tst_barn::cleanup()
     appclock::setToday(QDate());
 }
 
-QByteArray tst_barn::signIn(const QString& name, const QString& pin, Reply* answer)
+QByteArray tst_barn::signIn(const QString& name, const QString& pin, Reply* answer, const QByteArray& moreCookies)
 {
     const Reply page = send(m_port, "GET", "/");
     const QByteArray token = page.cookie("barn_signin");
-    const Reply reply = send(m_port, "POST", "/login", "barn_signin=" + token,
+    const Reply reply = send(m_port, "POST", "/login", "barn_signin=" + token + (moreCookies.isEmpty() ? QByteArray() : "; " + moreCookies),
                              form({{QStringLiteral("csrf"), QString::fromLatin1(token)},
                                    {QStringLiteral("name"), name},
                                    {QStringLiteral("pin"), pin}}));
@@ -303,19 +350,30 @@ void tst_barn::todayListGroupsTheMarkedRows()
                        QStringLiteral("' THEN 2 ELSE 1 END")));
     QVERIFY(m_farm->enrolments().recompute().ok());
 
-    const Reply page = send(m_port, "GET", "/", signIn());
+    const QByteArray session = signIn();
+    const Reply page = send(m_port, "GET", "/", session);
     QCOMPARE(page.status, 200);
     const QString text = page.text();
-    // The counts as the desktop marks them: 1 overdue, 27 due today, 1 soon; the far one absent.
+    // The first screen: the counts as the desktop marks them (1 overdue, 27 due today, 1 soon;
+    // the far one absent) and the sections with theirs, but no cow: a few KB on any farm.
     QVERIFY2(text.contains(QStringLiteral("<b>1</b>▲ عقب افتاده")), qPrintable(text.left(3000)));
     QVERIFY(text.contains(QStringLiteral("<b>27</b>● موعد امروز")));
     QVERIFY(text.contains(QStringLiteral("<b>1</b>○ تا سه روز آينده")));
-    QVERIFY(!text.contains(QStringLiteral("/cow/") + body(2) + u'"'));
-    const qsizetype section1 = text.indexOf(QStringLiteral("<h2>بهاربند 1</h2>"));
-    const qsizetype section2 = text.indexOf(QStringLiteral("<h2>بهاربند 2</h2>"));
+    QVERIFY(!text.contains(QStringLiteral("/cow/")));
+    const qsizetype section1 = text.indexOf(QStringLiteral("href=\"/section/1\""));
+    const qsizetype section2 = text.indexOf(QStringLiteral("href=\"/section/2\""));
     QVERIFY(section1 > 0 && section2 > section1);
-    QVERIFY(text.indexOf(QStringLiteral("/cow/") + body(0)) > section2);
-    QVERIFY(text.contains(QStringLiteral("<h3>a2 (28)</h3>")));
+    QVERIFY(text.contains(QStringLiteral("<span>28</span><small>● 27 · ○ 1</small>")));
+
+    // A section's page has its cows, by the action due.
+    const QString first = send(m_port, "GET", "/section/1", session).text();
+    const QString second = send(m_port, "GET", "/section/2", session).text();
+    QVERIFY2(first.contains(QStringLiteral("<h3><bdi>a2</bdi> (28)</h3>")), qPrintable(first.left(3000)));
+    QVERIFY(!first.contains(QStringLiteral("/cow/") + body(0) + u'"'));
+    QVERIFY(!first.contains(QStringLiteral("/cow/") + body(2) + u'"'));
+    QVERIFY(second.contains(QStringLiteral("/cow/") + body(0) + u'"'));
+    QVERIFY(second.contains(QStringLiteral("<h1>بهاربند <bdi>2</bdi></h1>")));
+    QVERIFY(send(m_port, "GET", "/section/9", session).text().contains(QStringLiteral("امروز كاري نيست")));
 }
 
 void tst_barn::doneAdvancesOnceAndNamesThePerson()
@@ -413,6 +471,18 @@ void tst_barn::changeFromElsewhereIsTold()
     QCOMPARE(done.status, 409);
     QVERIFY(done.text().contains(QStringLiteral("از جاي ديگر تغيير كرده است")));
     QCOMPARE(levelOf(body(9)), 2);
+    // Taken out by the desktop after the phone read it: "done" finds it closed and writes nothing.
+    const QByteArray closedPath = "/cow/" + body(11).toLatin1();
+    const QList<QPair<QString, QString>> closedSeen = seenOn(send(m_port, "GET", closedPath, session));
+    {
+        BarnFarm desktop;
+        QString error;
+        QVERIFY2(desktop.open(m_folder->path(), &error), qPrintable(error));
+        QVERIFY(desktop.enrolments().takeOut(closedSeen.first().second.toLongLong(), QStringLiteral("1405/09/03"), kReason).ok());
+    }
+    const QString closedBefore = dump(m_farm->db());
+    QCOMPARE(post(session, closedPath + "/done", closedSeen).status, 409);
+    QCOMPARE(dump(m_farm->db()), closedBefore);
     // Another cow's enrolment under this cow's path is refused too.
     const Reply other = send(m_port, "GET", "/cow/" + body(10).toLatin1(), session);
     const Reply crossed = post(session, path + "/done", {{QStringLiteral("pro"), hiddenValue(other.text(), QStringLiteral("pro"))},
@@ -428,6 +498,7 @@ void tst_barn::forgedPostsChangeNothing_data()
     QTest::newRow("no token") << QString() << true;
     QTest::newRow("wrong token") << QString(64, u'a') << true;
     QTest::newRow("the session's id as token") << QStringLiteral("session") << true;
+    QTest::newRow("only the first half right") << QStringLiteral("half") << true;
     QTest::newRow("no session") << QStringLiteral("page") << false;
 }
 
@@ -442,6 +513,8 @@ void tst_barn::forgedPostsChangeNothing()
         token = QString::fromLatin1(session.mid(session.indexOf('=') + 1));
     else if (token == QStringLiteral("page"))
         token = hiddenValue(cow.text(), QStringLiteral("csrf"));
+    else if (token == QStringLiteral("half"))
+        token = hiddenValue(cow.text(), QStringLiteral("csrf")).left(32) + QString(32, u'0');
     const QString before = dump(m_farm->db());
     for (const QByteArray& action : {QByteArray("/done"), QByteArray("/out")}) {
         const Reply forged = send(m_port, "POST", path + action, signedIn ? session : QByteArray(),
@@ -455,22 +528,34 @@ void tst_barn::forgedPostsChangeNothing()
         QCOMPARE(forged.status, 403);
     }
     QCOMPARE(dump(m_farm->db()), before);
-    // A sign-in without the sign-in page's token is refused the same way.
+    // A sign-in without the sign-in page's token, or with half of it, is refused the same way.
     QCOMPARE(send(m_port, "POST", "/login", {}, form({{QStringLiteral("name"), kPerson}, {QStringLiteral("pin"), kPin}})).status, 403);
+    const QByteArray signInToken = send(m_port, "GET", "/").cookie("barn_signin");
+    QCOMPARE(send(m_port, "POST", "/login", "barn_signin=" + signInToken,
+                  form({{QStringLiteral("csrf"), QString::fromLatin1(signInToken.left(32)) + QString(32, u'0')},
+                        {QStringLiteral("name"), kPerson}, {QStringLiteral("pin"), kPin}})).status,
+             403);
 }
 
 void tst_barn::wrongPinsLock_data()
 {
     QTest::addColumn<bool>("oneName");
-    QTest::newRow("five for one name") << true;
-    QTest::newRow("twenty from one address") << false;
+    QTest::addColumn<int>("tries");
+    QTest::newRow("five for one name") << true << 5;
+    QTest::newRow("twenty from one address") << false << 20;
 }
 
 void tst_barn::wrongPinsLock()
 {
     QFETCH(bool, oneName);
-    const int tries = oneName ? SignInGuard::kNameFailures : SignInGuard::kAddressFailures;
+    QFETCH(int, tries);
     Reply answer;
+    // Wrong PINs older than the window count no more: all but one, then the window passes.
+    for (int i = 0; i + 1 < tries; ++i) {
+        signIn(oneName ? kPerson : QStringLiteral("old %1").arg(i), QStringLiteral("0000"), &answer);
+        QCOMPARE(answer.status, 401);
+    }
+    m_now += 15 * 60 * 1000 + 1;
     for (int i = 0; i < tries; ++i) {
         signIn(oneName ? kPerson : QStringLiteral("guess %1").arg(i), QStringLiteral("0000"), &answer);
         QCOMPARE(answer.status, i + 1 < tries ? 401 : 429);
@@ -514,6 +599,7 @@ void tst_barn::limitsAndUnknownRoutes_data()
     QTest::newRow("other method") << QByteArray("DELETE") << QByteArray("/") << 0 << 404;
     QTest::newRow("long body number") << QByteArray("GET") << QByteArray("/cow/") + QByteArray(21, '1') << 0 << 404;
     QTest::newRow("body over the limit") << QByteArray("POST") << QByteArray("/login") << int(BarnSite::kMaxBody + 1) << 413;
+    QTest::newRow("body far over the limit, heard out") << QByteArray("POST") << QByteArray("/login") << 40000 << 413;
     QTest::newRow("path over the limit") << QByteArray("GET") << QByteArray("/") + QByteArray(600, 'a') << 0 << 413;
 }
 
@@ -622,6 +708,330 @@ void tst_barn::httpsWithCertificateAndKey()
     QTRY_VERIFY_WITH_TIMEOUT((received += socket.readAll()).contains("</html>"), 10000);
     QVERIFY(received.startsWith("HTTP/1.1 200"));
     QVERIFY(received.contains("; Secure"));
+}
+
+void tst_barn::knownDeviceSignsInWhileTheNameIsLocked()
+{
+    // The phone where the person signed in before carries the signed device cookie.
+    Reply answer;
+    QVERIFY(!signIn(kPerson, kPin, &answer).isEmpty());
+    const QByteArray device = "barn_device=" + answer.cookie("barn_device");
+    QVERIFY(device.size() > 100);
+    QVERIFY(answer.headersNamed("Set-Cookie").last().contains("HttpOnly"));
+    // Strangers lock the name with five wrong PINs.
+    for (int i = 0; i < 5; ++i)
+        signIn(kPerson, QStringLiteral("0000"), &answer);
+    QCOMPARE(answer.status, 429);
+    QVERIFY(signIn(kPerson, kPin, &answer).isEmpty());
+    QCOMPARE(answer.status, 429);
+    // A forged device cookie (another signature, or another name's) counts for nothing.
+    QByteArray forged = device;
+    forged[forged.size() - 1] = forged.back() == '0' ? '1' : '0';
+    QVERIFY(signIn(kPerson, kPin, &answer, forged).isEmpty());
+    QCOMPARE(answer.status, 429);
+    QVERIFY(signIn(QStringLiteral("مريم"), kPin, &answer, device).isEmpty());
+    // The known device is let in, also by the server started anew (the farm keeps the key).
+    QVERIFY(!signIn(kPerson, kPin, &answer, device).isEmpty());
+    QCOMPARE(answer.status, 303);
+    m_server.reset();
+    m_site = std::make_unique<BarnSite>(m_farm->db(), m_farm->engine(), m_farm->enrolments(), m_farm->people());
+    m_site->setClock([this] { return m_now; });
+    m_server = std::make_unique<BarnServer>(*m_site);
+    QString error;
+    m_port = m_server->listenOn(QHostAddress::LocalHost, 0, QString(), QString(), &error);
+    for (int i = 0; i < 5; ++i)
+        signIn(kPerson, QStringLiteral("0000"), &answer);
+    QCOMPARE(answer.status, 429);
+    QVERIFY(!signIn(kPerson, kPin, &answer, device).isEmpty());
+    // Its own count is stricter: the third wrong PIN locks the device, the right one then too.
+    signIn(kPerson, QStringLiteral("0000"), &answer, device);
+    QCOMPARE(answer.status, 401);
+    signIn(kPerson, QStringLiteral("0000"), &answer, device);
+    QCOMPARE(answer.status, 401);
+    signIn(kPerson, QStringLiteral("0000"), &answer, device);
+    QCOMPARE(answer.status, 429);
+    QVERIFY(signIn(kPerson, kPin, &answer, device).isEmpty());
+    QCOMPARE(answer.status, 429);
+    QVERIFY(traceText().contains(QStringLiteral("sign-in wrong PIN: ") + kPerson + QStringLiteral(" (known device)")));
+}
+
+void tst_barn::signInsWaitForNoPage()
+{
+    // Four wrong PINs for the name, then two sign-ins at once: the fifth wrong PIN is checked
+    // (and locks the name), the other is refused at once as busy, never checked past the count.
+    Reply answer;
+    for (int i = 0; i < 4; ++i)
+        signIn(kPerson, QStringLiteral("0000"), &answer);
+    QCOMPARE(answer.status, 401);
+    const QByteArray token = send(m_port, "GET", "/").cookie("barn_signin");
+    const auto request = [&](const QString& pin) {
+        const QByteArray body = form({{QStringLiteral("csrf"), QString::fromLatin1(token)},
+                                      {QStringLiteral("name"), kPerson}, {QStringLiteral("pin"), pin}});
+        return "POST /login HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nCookie: barn_signin=" + token +
+               "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+               QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    };
+    QTcpSocket first, second;
+    first.connectToHost(QHostAddress::LocalHost, m_port);
+    second.connectToHost(QHostAddress::LocalHost, m_port);
+    QVERIFY(first.waitForConnected(2000) && second.waitForConnected(2000));
+    first.write(request(QStringLiteral("0000")));
+    QVERIFY(first.waitForBytesWritten(2000));
+    QTest::qWait(30);
+    second.write(request(kPin));
+    QByteArray one, two;
+    QTRY_VERIFY_WITH_TIMEOUT((one += first.readAll()).contains("</html>") && (two += second.readAll()).contains("</html>"), 10000);
+    QVERIFY2(one.startsWith("HTTP/1.1 429"), one.left(40).constData());
+    QVERIFY2(two.startsWith("HTTP/1.1 503"), two.left(40).constData());
+    QVERIFY(QString::fromUtf8(two).contains(QStringLiteral("لحظه اي ديگر دوباره امتحان كنيد")));
+    QVERIFY(signIn(kPerson, kPin, &answer).isEmpty());
+    QCOMPARE(answer.status, 429);
+
+    // The workers' queue is bounded: past it, a check is refused and never run.
+    SignInWorkers workers(1, 1);
+    int ran = 0;
+    QSemaphore hold;
+    QVERIFY(workers.submit([&] { hold.acquire(); return true; }, [&](bool) { ++ran; }));
+    QVERIFY(workers.submit([] { return true; }, [&](bool) { ++ran; }));
+    QVERIFY(!workers.submit([] { return true; }, [&](bool) { ++ran; }));
+    hold.release();
+    QTRY_COMPARE(ran, 2);
+    QVERIFY(workers.submit([] { return true; }, [&](bool) { ++ran; }));
+    QTRY_COMPARE(ran, 3);
+}
+
+void tst_barn::longerPinsCanBeRequired()
+{
+    QString error;
+    QVERIFY(infosettings::write(m_farm->db(), QStringLiteral("Info"), QStringLiteral("BarnServer"), QStringLiteral("PinDigits"),
+                                QStringLiteral("6"), QString(), &error));
+    QCOMPARE(m_farm->people().leastPinDigits(), 6);
+    QVERIFY(!m_farm->people().add(QStringLiteral("مريم"), QStringLiteral("12345"), &error));
+    QVERIFY2(error.contains(u'6'), qPrintable(error));
+    QVERIFY2(m_farm->people().add(QStringLiteral("مريم"), QStringLiteral("۱۲۳۴۵۶"), &error), qPrintable(error));
+    // A PIN set up before keeps working.
+    QVERIFY(!signIn().isEmpty());
+}
+
+void tst_barn::busyFarmIsToldInPersian()
+{
+    const QByteArray session = signIn();
+    const QByteArray path = "/cow/" + body(6).toLatin1();
+    const QList<QPair<QString, QString>> seen = seenOn(send(m_port, "GET", path, session));
+    const QByteArray token = hiddenValue(send(m_port, "GET", "/", session).text(), QStringLiteral("csrf")).toLatin1();
+    const QString before = dump(m_farm->db());
+    // The desktop holds the farm's write lock.
+    {
+        QSqlDatabase desktop = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("desktop"));
+        desktop.setDatabaseName(m_folder->farmFile());
+        QVERIFY(desktop.open());
+        QSqlQuery hold(desktop);
+        QVERIFY(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        QByteArray fields = form(QList<QPair<QString, QString>>{{QStringLiteral("csrf"), QString::fromLatin1(token)}} + seen);
+        QTcpSocket phone;
+        phone.connectToHost(QHostAddress::LocalHost, m_port);
+        QElapsedTimer waited;
+        waited.start();
+        phone.write("POST " + path + "/done HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + session +
+                    "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                    QByteArray::number(fields.size()) + "\r\n\r\n" + fields);
+        QTest::qWait(300);
+        // Meanwhile another phone's pages are served at once.
+        QElapsedTimer page;
+        page.start();
+        QCOMPARE(send(m_port, "GET", "/cow/" + body(8).toLatin1(), session).status, 200);
+        QVERIFY2(page.elapsed() < 1000, qPrintable(QString::number(page.elapsed())));
+        QByteArray answer;
+        QTRY_VERIFY_WITH_TIMEOUT((answer += phone.readAll()).contains("</html>"), 10000);
+        QVERIFY2(answer.startsWith("HTTP/1.1 503"), answer.left(40).constData());
+        QVERIFY(waited.elapsed() >= BarnSite::kWriteWaitMs);
+        const QString text = QString::fromUtf8(answer);
+        QVERIFY(text.contains(QStringLiteral("دفتر در حال ذخيره است")));
+        QVERIFY(!text.contains(QStringLiteral("database is locked")));
+        QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
+        desktop.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("desktop"));
+    QCOMPARE(dump(m_farm->db()), before);
+    // Pressed again once the office has saved: made.
+    QCOMPARE(post(session, path + "/done", seen).status, 303);
+    QCOMPARE(levelOf(body(6)), 2);
+}
+
+void tst_barn::traceIsSummarisedAndRotated()
+{
+    // Twenty wrong PINs lock the address; what it sends after costs a line a minute.
+    Reply answer;
+    for (int i = 0; i < 20; ++i)
+        signIn(QStringLiteral("guess %1").arg(i), QStringLiteral("0000"), &answer);
+    QCOMPARE(answer.status, 429);
+    const qsizetype lines = traceText().count(u'\n');
+    const QByteArray token = send(m_port, "GET", "/").cookie("barn_signin");
+    const QByteArray fields = form({{QStringLiteral("csrf"), QString::fromLatin1(token)}, {QStringLiteral("name"), kPerson},
+                                    {QStringLiteral("pin"), QStringLiteral("0000")}});
+    for (int i = 0; i < 100; ++i)
+        QCOMPARE(send(m_port, "POST", "/login", "barn_signin=" + token, fields).status, 429);
+    QCOMPARE(traceText().count(u'\n'), lines + 1);
+    m_now += 61 * 1000;
+    QCOMPARE(send(m_port, "POST", "/login", "barn_signin=" + token, fields).status, 429);
+    const QString trace = traceText();
+    QCOMPARE(trace.count(u'\n'), lines + 3);
+    QVERIFY2(trace.contains(QStringLiteral("127.0.0.1 99 more in the minute, the last: sign-in refused, locked: ") + kPerson),
+             qPrintable(trace.right(400)));
+
+    // By size: a few files of a few MB, the newest lines in the trace's own file.
+    BarnTrace file;
+    const QString line(1000, u'x');
+    for (int i = 0; i < 9000; ++i)
+        QVERIFY(file.write(m_now, QStringLiteral("127.0.0.1"), line + QString::number(i)));
+    QVERIFY(QFileInfo(BarnTrace::fileName()).size() <= BarnTrace::kFileBytes);
+    for (int n = 1; n <= BarnTrace::kKeptFiles; ++n)
+        QVERIFY(QFileInfo(BarnTrace::olderFileName(n)).size() <= BarnTrace::kFileBytes &&
+                QFileInfo(BarnTrace::olderFileName(n)).size() > BarnTrace::kFileBytes / 2);
+    QVERIFY(!QFileInfo::exists(BarnTrace::olderFileName(BarnTrace::kKeptFiles + 1)));
+    QVERIFY(traceText().trimmed().endsWith(QStringLiteral("8999")));
+}
+
+void tst_barn::unwritableTraceFailsNothing()
+{
+    // The trace files cannot be written (a folder stands in each one's place).
+    QFile::remove(BarnSite::traceFileName());
+    QFile::remove(QFileInfo(BarnSite::traceFileName()).dir().filePath(QStringLiteral("Try Do Sql.Txt")));
+    QVERIFY(QDir().mkpath(BarnSite::traceFileName()));
+    QVERIFY(QDir().mkpath(QFileInfo(BarnSite::traceFileName()).dir().filePath(QStringLiteral("Try Do Sql.Txt"))));
+    const QByteArray session = signIn();
+    QVERIFY(!session.isEmpty());
+    const QByteArray path = "/cow/" + body(12).toLatin1();
+    const Reply cow = send(m_port, "GET", path, session);
+    QCOMPARE(cow.status, 200);
+    QCOMPARE(post(session, path + "/done", seenOn(cow)).status, 303);
+    QCOMPARE(levelOf(body(12)), 2);
+    QDir(BarnSite::traceFileName()).removeRecursively();
+    QDir(QFileInfo(BarnSite::traceFileName()).dir().filePath(QStringLiteral("Try Do Sql.Txt"))).removeRecursively();
+}
+
+void tst_barn::httpAsPhonesSpeakIt_data()
+{
+    QTest::addColumn<QByteArray>("head");    // the request's head, the session's cookie as @
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("status");
+    QTest::addColumn<bool>("hasBody");
+    QTest::addColumn<bool>("closes");
+    const QByteArray cow = "/cow/00031/done";
+    QTest::newRow("HEAD: headers only") << QByteArray("HEAD / HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: @\r\n")
+                                        << QByteArray() << QByteArray("200") << false << false;
+    QTest::newRow("Connection: close") << QByteArray("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nCookie: @\r\n")
+                                       << QByteArray() << QByteArray("200") << true << true;
+    QTest::newRow("HTTP/1.0") << QByteArray("GET / HTTP/1.0\r\nHost: 127.0.0.1\r\nCookie: @\r\n") << QByteArray()
+                              << QByteArray("200") << true << true;
+    QByteArray many = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    for (int i = 0; i < 99; ++i)
+        many += "X-Extra-" + QByteArray::number(i) + ": " + QByteArray(20, 'v') + "\r\n";
+    QTest::newRow("99 more headers") << many + "Cookie: @\r\n" << QByteArray() << QByteArray("200") << true << false;
+    QTest::newRow("head over the limit") << "GET / HTTP/1.1\r\nX-Big: " + QByteArray(20000, 'v') + "\r\n"
+                                         << QByteArray() << QByteArray("413") << true << true;
+    QTest::newRow("another origin") << "POST " + cow + " HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://evil.example\r\n"
+                                       "Content-Type: application/x-www-form-urlencoded\r\nCookie: @\r\n"
+                                    << QByteArray("pro=1") << QByteArray("403") << true << false;
+    QTest::newRow("origin null") << "POST " + cow + " HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: null\r\n"
+                                    "Content-Type: application/x-www-form-urlencoded\r\nCookie: @\r\n"
+                                 << QByteArray("pro=1") << QByteArray("403") << true << false;
+    QTest::newRow("not a form") << "POST " + cow + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\nCookie: @\r\n"
+                                << QByteArray("pro=1") << QByteArray("415") << true << false;
+    QTest::newRow("chunked") << QByteArray("POST /login HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n")
+                             << QByteArray("5\r\nhello\r\n0\r\n\r\n") << QByteArray("501") << false << true;
+    QTest::newRow("no request") << QByteArray("HELLO\r\n") << QByteArray() << QByteArray("400") << false << true;
+}
+
+void tst_barn::httpAsPhonesSpeakIt()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, status);
+    QFETCH(bool, hasBody);
+    QFETCH(bool, closes);
+    const QByteArray session = signIn();
+    const QString before = dump(m_farm->db());
+    head.replace("@", session);
+    if (!body.isEmpty() && !head.contains("chunked"))
+        head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    bool closed = false;
+    const QByteArray answer = exchange(m_port, head + "\r\n" + body, {}, closes ? 5000 : 1500, &closed);
+    QVERIFY2(answer.startsWith("HTTP/1.1 " + status), answer.left(60).constData());
+    const qsizetype length = answer.mid(answer.indexOf("Content-Length: ") + 16, 12).split('\r').first().toLongLong();
+    QCOMPARE(bodyOf(answer).size(), hasBody ? length : 0);
+    QCOMPARE(closed, closes);
+    if (status == "200")
+        QVERIFY(head.startsWith("HEAD") || bodyOf(answer).contains(kPerson.toUtf8()));
+    QCOMPARE(dump(m_farm->db()), before);
+}
+
+void tst_barn::connectionsAreBounded()
+{
+    const QByteArray session = signIn();
+    // One kept-alive connection serves request after request: more than a MiB in all, each
+    // request well within the limit (no count of a connection's bytes cuts it off).
+    {
+        QTcpSocket phone;
+        phone.connectToHost(QHostAddress::LocalHost, m_port);
+        QVERIFY(phone.waitForConnected(2000));
+        const QByteArray ask = "GET /cow/" + body(1).toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Pad: " +
+                               QByteArray(4000, 'p') + "\r\nCookie: " + session + "\r\n\r\n";
+        QByteArray received;
+        for (int i = 0; i < 300; ++i) {
+            phone.write(ask);
+            const QDeadlineTimer deadline(5000);
+            while (!(received += phone.readAll()).contains("</html>") && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QVERIFY2(received.startsWith("HTTP/1.1 200"), received.left(40).constData());
+            received = received.mid(received.indexOf("</html>") + 8);
+        }
+        QCOMPARE(phone.state(), QAbstractSocket::ConnectedState);
+    }
+    // Tight limits: many connections holding unfinished requests neither starve a phone nor stay.
+    BarnServer::Limits limits;
+    limits.connections = 16;
+    limits.idleMs = 600;
+    limits.requestMs = 600;
+    limits.heldBytes = 64 * 1024;
+    m_server->setLimits(limits);
+    std::vector<std::unique_ptr<QTcpSocket>> hostile;
+    for (int i = 0; i < 40; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, m_port);
+        QVERIFY(socket->waitForConnected(2000));
+        socket->write("POST /login HTTP/1.1\r\nHost: x\r\nContent-Length: 8000\r\n\r\n" + QByteArray(6000, 'x'));
+        hostile.push_back(std::move(socket));
+        QCoreApplication::processEvents();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->connectionCount() <= 16, 2000);
+    QCOMPARE(send(m_port, "GET", "/", session).status, 200);
+    // Past the request time, nothing of them is held.
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->connectionCount(), 0, 5000);
+    for (const auto& socket : hostile)
+        QTRY_COMPARE_WITH_TIMEOUT(socket->state(), QAbstractSocket::UnconnectedState, 2000);
+    // A kept-alive connection that asks nothing is closed after the idle time.
+    QTcpSocket idle;
+    idle.connectToHost(QHostAddress::LocalHost, m_port);
+    QVERIFY(idle.waitForConnected(2000));
+    QTRY_COMPARE_WITH_TIMEOUT(idle.state(), QAbstractSocket::UnconnectedState, 3000);
+}
+
+void tst_barn::farmTextsKeepTheirDirection()
+{
+    // A body number and a protocol name with the controls that turn a line around.
+    QSqlQuery query(m_farm->db());
+    QVERIFY(query.exec(QStringLiteral("UPDATE CowStatus SET BCode = '\u202E12' WHERE Serial = '") + m_cows.serials.at(30) + u'\''));
+    QVERIFY(m_farm->enrolments().recompute().ok());
+    const QByteArray session = signIn();
+    const QString first = send(m_port, "GET", "/", session).text();
+    for (const QChar control : {QChar(0x202A), QChar(0x202B), QChar(0x202C), QChar(0x202D), QChar(0x202E), QChar(0x2066),
+                                QChar(0x2067), QChar(0x2068), QChar(0x2069)})
+        QVERIFY(!first.contains(control));
+    QVERIFY2(first.contains(QStringLiteral("<b>بهاربند <bdi>12</bdi></b>")), qPrintable(first));
+    const QString cow = send(m_port, "GET", "/cow/" + body(1).toLatin1(), session).text();
+    QVERIFY(cow.contains(QStringLiteral("<h1>دام <bdi>") + body(1) + QStringLiteral("</bdi></h1>")));
+    QCOMPARE(barnpages::escaped(QStringLiteral("a\u2067b\u202Bc<")), QStringLiteral("abc&lt;"));
 }
 
 // ---------------------------------------------------------------- the desktop's window and the program

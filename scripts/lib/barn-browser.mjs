@@ -2,7 +2,8 @@
 // sign in, today's list, a cow marked done and seen to move on, sign out; six wrong PINs lock
 // the name; a forged POST is refused; hostile values in every field leave the farm as it was.
 //   node barn-browser.mjs <url> <person> <pin> <dump command...>
-// SCREENSHOTS=<dir> also saves the sign-in, today's list and a cow at a phone's size (390x844).
+// SCREENSHOTS=<dir> also saves the sign-in, today's first screen, a barn section and a cow at a
+// phone's size (390x844).
 import puppeteer from 'puppeteer-core';
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
@@ -35,9 +36,14 @@ try {
     await page.type('#pin', pin);
     [response] = await Promise.all([page.waitForNavigation(), page.click('button[type=submit]')]);
     check(response.status() === 200 && (await text()).includes(person), 'signed in: today\'s list names the person');
-    const cows = await page.$$eval('li a', (links) => links.map((a) => a.getAttribute('href')));
-    check(cows.length > 0, `today's list shows ${cows.length} cows`);
+    const sections = await page.$$eval('li a', (links) => links.map((a) => a.getAttribute('href')));
+    check(sections.length > 0 && sections.every((s) => s.startsWith('/section/')),
+        `today's first screen shows ${sections.length} barn sections`);
     await shot('barn-today.png');
+    await page.goto(url.replace(/\/$/, '') + sections[0]);
+    const cows = await page.$$eval('li a', (links) => links.map((a) => a.getAttribute('href')));
+    check(cows.length > 0 && cows.every((c) => c.startsWith('/cow/')), `a section shows ${cows.length} cows`);
+    await shot('barn-section.png');
 
     // A cow marked done moves on to its next level.
     const cowPath = cows[0];

@@ -6,54 +6,22 @@
 //   node barn-load.mjs <url> <person> <pin> <clients> <requests> <levels command...>
 import http from 'node:http';
 import { execFileSync } from 'node:child_process';
+import * as barn from './barn-http.mjs';
 
 const [url, person, pin, clientsText, requestsText, ...levelsCommand] = process.argv.slice(2);
-const base = new URL(url);
-if (!['127.0.0.1', '[::1]', 'localhost'].includes(base.hostname) && !base.hostname.startsWith('127.')) {
-    console.error(`refused: ${base.hostname} is not a loopback address`);
-    process.exit(2);
-}
+const base = barn.loopbackUrl(url);
 const clients = Number(clientsText), requests = Number(requestsText);
 // The cow levels, "ProID|level" per line, from the farm.
 const levels = () => new Map(execFileSync(levelsCommand[0], levelsCommand.slice(1)).toString().trim().split('\n')
     .map((line) => line.split('|').map(Number)));
+const request = (agent, method, path, cookie, body) => barn.request(base, method, path, { agent, cookie, body });
+const { hidden, form } = barn;
+const signIn = (agent) => barn.signIn(base, person, pin, agent);
 
-function request(agent, method, path, cookie, body) {
-    return new Promise((resolve) => {
-        const started = process.hrtime.bigint();
-        const headers = { Cookie: cookie || '' };
-        if (body !== undefined) {
-            headers['Content-Type'] = 'application/x-www-form-urlencoded';
-            headers['Content-Length'] = Buffer.byteLength(body);
-        }
-        const req = http.request({ host: base.hostname, port: base.port, method, path, agent, headers }, (res) => {
-            let data = '';
-            res.setEncoding('utf8');
-            res.on('data', (chunk) => (data += chunk));
-            res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: data,
-                ms: Number(process.hrtime.bigint() - started) / 1e6 }));
-        });
-        req.on('error', (error) => resolve({ status: 0, error, ms: Number(process.hrtime.bigint() - started) / 1e6 }));
-        req.setTimeout(30000, () => req.destroy(new Error('timeout')));
-        if (body !== undefined) req.write(body);
-        req.end();
-    });
-}
-const hidden = (page, name) => (page.match(new RegExp(`name="${name}" value="([^"]*)"`)) || [])[1] || '';
-const form = (fields) => new URLSearchParams(fields).toString();
-
-async function signIn(agent) {
-    const page = await request(agent, 'GET', '/');
-    const token = /barn_signin=([0-9a-f]{64})/.exec(page.headers['set-cookie'].join(';'))[1];
-    const reply = await request(agent, 'POST', '/login', `barn_signin=${token}`, form({ csrf: token, name: person, pin }));
-    return `barn_session=${/barn_session=([0-9a-f]{64})/.exec(reply.headers['set-cookie'].join(';'))[1]}`;
-}
-
-// The cows that every phone works on: the first ones of today's list.
+// The cows that every phone works on: the first ones of today's list, over its sections.
 const setupAgent = new http.Agent({ keepAlive: true, maxSockets: 1 });
 const firstSession = await signIn(setupAgent);
-const today = await request(setupAgent, 'GET', '/', firstSession);
-const cowPaths = [...new Set([...today.body.matchAll(/href="(\/cow\/[^"]+)"/g)].map((m) => m[1]))].slice(0, 10);
+const cowPaths = (await barn.todayCows(base, firstSession, setupAgent)).cows.slice(0, 10);
 if (cowPaths.length === 0) {
     console.error('no cows in today\'s list');
     process.exit(1);
