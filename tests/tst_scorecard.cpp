@@ -1,0 +1,367 @@
+// The scorecard of the protocols on a hand-built history: each enrolment below is one case, and
+// every expected number is counted by hand from it.
+#include "report/Scorecard.h"
+#include "tests/FarmFixture.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtTest>
+
+using namespace scorecard;
+
+namespace {
+
+const QString kEnd = QStringLiteral("خاتمه");
+const QString kInsemination = QStringLiteral("تلقيح");
+const QString kDone = QStringLiteral("پايان پروتكل");
+const QString kSold = QStringLiteral("فروش");
+const QString kBarnPerson = QStringLiteral("مهمان");
+
+// The protocol T: levels 1 to 5 on days 0, 2, 5, 9 (the insemination) and 12. The protocol M:
+// levels 1 and 2 on days 0 and 3, no insemination.
+// The period is 1405/08/01 to 1405/08/30, today 1405/09/05.
+//
+//   key  protocol  what                                                       by
+//   1 A  T  level 1 started 08/10, due 08/12, advanced 08/12 (on the day);     ali
+//           exited 08/20 (done), entered 08/10, 10 days; conceived 08/25 (in: up to 08/30)
+//   2 B  T  level 2 started 08/12, due 08/15, advanced 08/14 (one day early);  ali
+//           exited 08/25 (done), entered 08/05, 20 days; conceived 09/10 (out: after 09/05)
+//   3 C  T  level 3 started 08/10, due 08/14, advanced 08/17 (three days late); reza
+//           exited 08/28 (done), entered 08/01, 27 days; conceived 07/20 (out: before entry)
+//   4 D  T  open at level 1 since 08/20, due 08/22, never done (overdue today)
+//   5 E  T  level 1 started 08/03, due 08/05, advanced 08/05 by ali, undone: open at level 1,
+//           due 08/05, overdue
+//   6 F  T  level 2 started 08/20, due 08/23, advanced 08/23 by the barn's person (on the day);
+//           exited 08/29 (sold), entered 08/18, 11 days; no insemination
+//   7 G  T  exited 08/15, the exit undone: open again at level 5 (no next level)
+//   8 H  T  open at level 4 since 08/28, due 09/01... not past: next level due 09/08 (no exit)
+//   9 I  T  level 1 started 07/01, advanced 07/03 (before the period)
+//  10 J  M  level 1 started 08/05, due 08/08, advanced 08/08 by reza; exited 08/10 (done),
+//           5 days; conceived 08/12 (M has no insemination: not counted)
+struct Farm
+{
+    testsupport::FarmFolder folder{[] {
+        testsupport::FarmOptions options;
+        options.cows = 20;
+        options.demoProtocols = false;
+        return options;
+    }()};
+    QSqlDatabase db;
+    QStringList serials;
+
+    Farm()
+    {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("scorecard"));
+        db.setDatabaseName(folder.farmFile());
+        db.open();
+    }
+    ~Farm()
+    {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("scorecard"));
+    }
+
+    bool exec(const QString& sql, const QVariantList& values = {})
+    {
+        QSqlQuery query(db);
+        if (!query.prepare(sql)) {
+            qWarning() << query.lastError().text();
+            return false;
+        }
+        for (const QVariant& value : values)
+            query.addBindValue(value);
+        if (!query.exec()) {
+            qWarning() << sql << query.lastError().text();
+            return false;
+        }
+        return true;
+    }
+
+    bool level(const QString& protocol, int number, int days, const QString& action)
+    {
+        return exec(QStringLiteral("INSERT INTO P_ProtocolDesign (ProName, PLevel, PDays, PAct) VALUES (?, ?, ?, ?)"),
+                    {protocol, number, days, action});
+    }
+
+    // An enrolment as it stands now; the key is also the cow's place among the serials.
+    bool enrolment(int key, const QString& protocol, int levelNow, const QString& in, const QString& start,
+                   const QString& nextDate, const QString& out, const QString& reason, QVariant days,
+                   const QString& conceived)
+    {
+        const QString serial = serials.at(key);
+        return exec(QStringLiteral("INSERT INTO P_Work (ProID, ProName, Serial, PCurLevel, PInDate, PDoc, "
+                                   "StartCurActDate, PLastAct, PNextAct, NextLvlDays, NextLvlDate, POutDate, "
+                                   "POutResone, DisIn) VALUES (?, ?, ?, ?, ?, '', ?, '', 'next', '', ?, ?, ?, ?)"),
+                    {key, protocol, serial, levelNow, in, start, nextDate, out, reason, days}) &&
+               exec(QStringLiteral("UPDATE CowStatus SET DateTalghih = ? WHERE Serial = ?"), {conceived, serial});
+    }
+
+    // One history row: the run, the run it undid, the key, the kind, who, the level and its start
+    // before and after, the exit date before and after.
+    bool step(int run, int undoOf, int key, const QString& kind, const QString& user, const QString& protocol,
+              int oldLevel, const QString& oldStart, int newLevel, const QString& newStart,
+              const QString& oldOut = QString(), const QString& newOut = QString())
+    {
+        return exec(QStringLiteral("INSERT INTO P_WorkHistory (RunID, UndoOf, ProID, Serial, Kind, ChangedAt, UserName, "
+                                   "MachineName, OldProName, OldPCurLevel, OldStartCurActDate, OldPOutDate, "
+                                   "NewProName, NewPCurLevel, NewStartCurActDate, NewPOutDate) "
+                                   "VALUES (?, ?, ?, ?, ?, '2026-11-01 10:00:00', ?, 'pc', ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {run, undoOf ? QVariant(undoOf) : QVariant(), key, serials.at(key), kind, user, protocol,
+                     oldLevel, oldStart, oldOut.isNull() ? QStringLiteral("") : oldOut, protocol, newLevel, newStart,
+                     newOut.isNull() ? QStringLiteral("") : newOut});
+    }
+
+    bool build()
+    {
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("SELECT Serial FROM Main ORDER BY Serial")))
+            return false;
+        while (query.next())
+            serials.append(query.value(0).toString());
+        const QString T = QStringLiteral("T");
+        const QString M = QStringLiteral("M");
+        const QString ali = QStringLiteral("ali");
+        const QString reza = QStringLiteral("reza");
+        const QString advance = QStringLiteral("Advance");
+        return serials.size() >= 11 && level(T, 1, 0, QStringLiteral("a1")) && level(T, 2, 2, QStringLiteral("a2")) &&
+               level(T, 3, 5, QStringLiteral("a3")) && level(T, 4, 9, kInsemination) && level(T, 5, 12, kEnd) &&
+               level(M, 1, 0, QStringLiteral("m1")) && level(M, 2, 3, kEnd) &&
+               enrolment(1, T, 2, QStringLiteral("1405/08/10"), QStringLiteral("1405/08/12"), QStringLiteral("1405/08/15"),
+                         QStringLiteral("1405/08/20"), kDone, 10, QStringLiteral("1405/08/25")) &&
+               step(1, 0, 1, advance, ali, T, 1, QStringLiteral("1405/08/10"), 2, QStringLiteral("1405/08/12")) &&
+               enrolment(2, T, 3, QStringLiteral("1405/08/05"), QStringLiteral("1405/08/14"), QStringLiteral("1405/08/18"),
+                         QStringLiteral("1405/08/25"), kDone, 20, QStringLiteral("1405/09/10")) &&
+               step(2, 0, 2, advance, ali, T, 2, QStringLiteral("1405/08/12"), 3, QStringLiteral("1405/08/14")) &&
+               enrolment(3, T, 4, QStringLiteral("1405/08/01"), QStringLiteral("1405/08/17"), QStringLiteral("1405/08/20"),
+                         QStringLiteral("1405/08/28"), kDone, 27, QStringLiteral("1405/07/20")) &&
+               // The group run's change of the level counts as the advance does.
+               step(3, 0, 3, QStringLiteral("Change"), reza, T, 3, QStringLiteral("1405/08/10"), 4,
+                    QStringLiteral("1405/08/17")) &&
+               enrolment(4, T, 1, QStringLiteral("1405/08/20"), QStringLiteral("1405/08/20"), QStringLiteral("1405/08/22"),
+                         QString(), QString(), QVariant(), QString()) &&
+               enrolment(5, T, 1, QStringLiteral("1405/08/03"), QStringLiteral("1405/08/03"), QStringLiteral("1405/08/05"),
+                         QString(), QString(), QVariant(), QString()) &&
+               step(10, 0, 5, advance, ali, T, 1, QStringLiteral("1405/08/03"), 2, QStringLiteral("1405/08/05")) &&
+               step(11, 10, 5, QStringLiteral("Restore"), ali, T, 2, QStringLiteral("1405/08/05"), 1,
+                    QStringLiteral("1405/08/03")) &&
+               enrolment(6, T, 3, QStringLiteral("1405/08/18"), QStringLiteral("1405/08/23"), QStringLiteral("1405/08/27"),
+                         QStringLiteral("1405/08/29"), kSold, 11, QString()) &&
+               step(4, 0, 6, advance, kBarnPerson, T, 2, QStringLiteral("1405/08/20"), 3, QStringLiteral("1405/08/23")) &&
+               enrolment(7, T, 5, QStringLiteral("1405/07/20"), QStringLiteral("1405/08/01"), QString(), QString(),
+                         QString(), QVariant(), QString()) &&
+               step(20, 0, 7, QStringLiteral("Exit"), ali, T, 5, QStringLiteral("1405/08/01"), 5,
+                    QStringLiteral("1405/08/01"), QString(), QStringLiteral("1405/08/15")) &&
+               step(21, 20, 7, QStringLiteral("Restore"), ali, T, 5, QStringLiteral("1405/08/01"), 5,
+                    QStringLiteral("1405/08/01"), QStringLiteral("1405/08/15"), QString()) &&
+               enrolment(8, T, 4, QStringLiteral("1405/08/20"), QStringLiteral("1405/08/28"), QStringLiteral("1405/09/08"),
+                         QString(), QString(), QVariant(), QString()) &&
+               enrolment(9, T, 2, QStringLiteral("1405/07/01"), QStringLiteral("1405/07/03"), QStringLiteral("1405/07/06"),
+                         QStringLiteral("1405/07/10"), kDone, 9, QString()) &&
+               step(5, 0, 9, advance, ali, T, 1, QStringLiteral("1405/07/01"), 2, QStringLiteral("1405/07/03")) &&
+               enrolment(10, M, 2, QStringLiteral("1405/08/05"), QStringLiteral("1405/08/08"), QString(),
+                         QStringLiteral("1405/08/10"), kDone, 5, QStringLiteral("1405/08/12")) &&
+               step(6, 0, 10, advance, reza, M, 1, QStringLiteral("1405/08/05"), 2, QStringLiteral("1405/08/08"));
+    }
+};
+
+Query period(const QString& protocol = QString(), const QString& person = QString())
+{
+    Query query;
+    query.from = QStringLiteral("1405/08/01");
+    query.to = QStringLiteral("1405/08/30");
+    query.today = QStringLiteral("1405/09/05");
+    query.protocol = protocol;
+    query.person = person;
+    return query;
+}
+
+const Timing* timingOf(const Card& card, const QString& line)
+{
+    if (line == QLatin1String("total"))
+        return &card.total;
+    for (const LevelLine& l : card.levels)
+        if (l.protocol + u'/' + QString::number(l.level) == line)
+            return &l.timing;
+    for (const PersonLine& p : card.people)
+        if (QStringLiteral("by ") + p.person == line)
+            return &p.timing;
+    return nullptr;
+}
+
+QList<qint64> sorted(QList<qint64> keys)
+{
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+} // namespace
+
+class TestScorecard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_farm.folder.isValid(), qPrintable(m_farm.folder.error()));
+        QVERIFY(m_farm.db.isOpen());
+        QVERIFY(m_farm.build());
+    }
+
+    void compliance_data()
+    {
+        QTest::addColumn<QString>("protocol");
+        QTest::addColumn<QString>("person");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QList<int>>("numbers"); // due, on the day, early, late, not done, most days late
+        QTest::addColumn<double>("meanLate");
+        QTest::addColumn<QList<qint64>>("dueKeys");
+
+        using K = QList<qint64>;
+        // A on the day, B early, C three days late, D and E (undone) not done, F by the barn's person
+        // on the day; I fell due before the period, H after today.
+        QTest::newRow("protocol T") << QString() << QString() << "T/0" << QList<int>{6, 2, 1, 1, 2, 3} << 3.0
+                                    << K{1, 2, 3, 4, 5, 6};
+        QTest::newRow("T level 2: A done, D and the undone E not") << QString() << QString() << "T/2"
+                                                                   << QList<int>{3, 1, 0, 0, 2, 0} << 0.0 << K{1, 4, 5};
+        QTest::newRow("T level 3: B early, F on the day") << QString() << QString() << "T/3"
+                                                          << QList<int>{2, 1, 1, 0, 0, 0} << 0.0 << K{2, 6};
+        QTest::newRow("T level 4: C by a group run, late") << QString() << QString() << "T/4"
+                                                           << QList<int>{1, 0, 0, 1, 0, 3} << 3.0 << K{3};
+        QTest::newRow("protocol M") << QString() << QString() << "M/0" << QList<int>{1, 1, 0, 0, 0, 0} << 0.0 << K{10};
+        QTest::newRow("the whole card") << QString() << QString() << "total" << QList<int>{7, 3, 1, 1, 2, 3} << 3.0
+                                        << K{1, 2, 3, 4, 5, 6, 10};
+        QTest::newRow("ali: A and B; the undone E is not his") << QString() << QString() << "by ali"
+                                                               << QList<int>{2, 1, 1, 0, 0, 0} << 0.0 << K{1, 2};
+        QTest::newRow("reza: C late, J on the day") << QString() << QString() << "by reza"
+                                                    << QList<int>{2, 1, 0, 1, 0, 3} << 3.0 << K{3, 10};
+        QTest::newRow("the barn's person") << QString() << QString() << QStringLiteral("by ") + kBarnPerson
+                                           << QList<int>{1, 1, 0, 0, 0, 0} << 0.0 << K{6};
+        QTest::newRow("one person chosen: steps not done are nobody's")
+            << QString() << QStringLiteral("ali") << "total" << QList<int>{2, 1, 1, 0, 0, 0} << 0.0 << K{1, 2};
+        QTest::newRow("one protocol chosen") << QStringLiteral("M") << QString() << "total"
+                                             << QList<int>{1, 1, 0, 0, 0, 0} << 0.0 << K{10};
+    }
+
+    void compliance()
+    {
+        QFETCH(QString, protocol);
+        QFETCH(QString, person);
+        QFETCH(QString, line);
+        QFETCH(QList<int>, numbers);
+        QFETCH(double, meanLate);
+        QFETCH(QList<qint64>, dueKeys);
+        Card card;
+        QString error;
+        QVERIFY2(read(m_farm.db, period(protocol, person), &card, &error), qPrintable(error));
+        const Timing* t = timingOf(card, line);
+        QVERIFY2(t, qPrintable(line));
+        const QList<int> got{t->due.n, t->onDay.n, t->early.n, t->late.n, t->notDone.n, t->mostLate};
+        QCOMPARE(got, numbers);
+        QCOMPARE(t->meanLate(), meanLate);
+        QCOMPARE(sorted(t->due.keys), dueKeys);
+        QCOMPARE(t->onDay.n + t->early.n + t->late.n + t->notDone.n, t->due.n);
+    }
+
+    void shareAndLines()
+    {
+        Card card;
+        QString error;
+        QVERIFY2(read(m_farm.db, period(), &card, &error), qPrintable(error));
+        // T: 2 of 6 on the day.
+        QCOMPARE(timingOf(card, QStringLiteral("T/0"))->onTimeShare(), 100.0 * 2 / 6);
+        QCOMPARE(sorted(timingOf(card, QStringLiteral("T/0"))->notDone.keys), (QList<qint64>{4, 5}));
+        // A level line names the action of the level that fell due.
+        QStringList actions;
+        for (const LevelLine& l : card.levels)
+            if (l.protocol == QLatin1String("T") && l.level > 0)
+                actions.append(QString::number(l.level) + u':' + l.action);
+        QCOMPARE(actions, (QStringList{QStringLiteral("2:a2"), QStringLiteral("3:a3"), QStringLiteral("4:") + kInsemination}));
+    }
+
+    void outcome_data()
+    {
+        QTest::addColumn<QString>("protocol");
+        QTest::addColumn<int>("conceptionDays");
+        QTest::addColumn<QList<int>>("numbers"); // ended, undone, pregnant
+        QTest::addColumn<double>("median");
+        QTest::addColumn<QStringList>("reasons"); // "reason:count", most first
+        QTest::addColumn<bool>("insemination");
+        QTest::addColumn<QList<qint64>>("pregnantKeys");
+
+        using K = QList<qint64>;
+        // A, B, C and F ended (10, 20, 27 and 11 days); G's exit was undone; A conceived within
+        // 10 days of its exit, B after them, C before its entry.
+        QTest::newRow("T") << QStringLiteral("T") << 10 << QList<int>{4, 1, 1} << 15.5
+                           << QStringList{kDone + QStringLiteral(":3"), kSold + QStringLiteral(":1")} << true << K{1};
+        // B's pregnancy insemination is 16 days after its exit.
+        QTest::newRow("T, 16 days after the exit") << QStringLiteral("T") << 16 << QList<int>{4, 1, 2} << 15.5
+                                                   << QStringList{kDone + QStringLiteral(":3"), kSold + QStringLiteral(":1")}
+                                                   << true << K{1, 2};
+        QTest::newRow("M has no insemination") << QStringLiteral("M") << 10 << QList<int>{1, 0, 0} << 5.0
+                                               << QStringList{kDone + QStringLiteral(":1")} << false << K{};
+    }
+
+    void outcome()
+    {
+        QFETCH(QString, protocol);
+        QFETCH(int, conceptionDays);
+        QFETCH(QList<int>, numbers);
+        QFETCH(double, median);
+        QFETCH(QStringList, reasons);
+        QFETCH(bool, insemination);
+        QFETCH(QList<qint64>, pregnantKeys);
+        Query query = period();
+        query.conceptionDays = conceptionDays;
+        Card card;
+        QString error;
+        QVERIFY2(read(m_farm.db, query, &card, &error), qPrintable(error));
+        const OutcomeLine* line = nullptr;
+        for (const OutcomeLine& l : card.outcomes)
+            if (l.protocol == protocol)
+                line = &l;
+        QVERIFY(line);
+        QCOMPARE((QList<int>{line->ended.n, line->undone.n, line->pregnant.n}), numbers);
+        QCOMPARE(line->medianDays, median);
+        QStringList got;
+        for (const Reason& r : line->reasons)
+            got.append(r.reason + u':' + QString::number(r.count.n));
+        QCOMPARE(got, reasons);
+        QCOMPARE(line->insemination, insemination);
+        QCOMPARE(sorted(line->pregnant.keys), pregnantKeys);
+    }
+
+    void choicesAndLinks()
+    {
+        QStringList protocols, people;
+        QString error;
+        QVERIFY2(choices(m_farm.db, &protocols, &people, &error), qPrintable(error));
+        QCOMPARE(protocols, (QStringList{QStringLiteral("M"), QStringLiteral("T")}));
+        QCOMPARE(people, (QStringList{QStringLiteral("ali"), QStringLiteral("reza"), kBarnPerson}));
+        // A count's condition names its enrolments once each, and shows none for an empty count.
+        QCOMPARE(keysCondition({5, 4, 5}), QStringLiteral("ProID In (5,4)"));
+        QSqlQuery query(m_farm.db);
+        QVERIFY(query.exec(QStringLiteral("SELECT COUNT(*) FROM P_vWork WHERE ") + keysCondition({})));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toInt(), 0);
+    }
+
+    void refusedByTheEngine()
+    {
+        // A farm without the history table: the engine's reason comes back.
+        QVERIFY(m_farm.exec(QStringLiteral("ALTER TABLE P_WorkHistory RENAME TO P_WorkHistoryAway")));
+        Card card;
+        QString error;
+        QVERIFY(!read(m_farm.db, period(), &card, &error));
+        QVERIFY2(error.contains(QLatin1String("P_WorkHistory")), qPrintable(error));
+        QVERIFY(m_farm.exec(QStringLiteral("ALTER TABLE P_WorkHistoryAway RENAME TO P_WorkHistory")));
+    }
+
+private:
+    Farm m_farm;
+};
+
+QTEST_GUILESS_MAIN(TestScorecard)
+#include "tst_scorecard.moc"
