@@ -1,8 +1,26 @@
 // The scorecard of the protocols on a hand-built history: each enrolment below is one case, and
 // every expected number is counted by hand from it.
+#include "app/Program.h"
+#include "calendar/Clock.h"
+#include "data/DataUnit.h"
+#include "data/WorkListModel.h"
 #include "report/Scorecard.h"
+#include "report/ScorecardForm.h"
 #include "tests/FarmFixture.h"
+#include "tests/TestSupport.h"
+#include "ui/Dialogs.h"
+#include "ui/SideBar.h"
+#include "ui/ToolsUnit.h"
+#include "worklist/DailyList.h"
+#include "worklist/FilterLine.h"
+#include "worklist/MainUnit.h"
 
+#include <QBarSet>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPdfWriter>
+#include <QTableWidget>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -35,7 +53,7 @@ const QString kBarnPerson = QStringLiteral("مهمان");
 //   6 F  T  level 2 started 08/20, due 08/23, advanced 08/23 by the barn's person (on the day);
 //           exited 08/29 (sold), entered 08/18, 11 days; no insemination
 //   7 G  T  exited 08/15, the exit undone: open again at level 5 (no next level)
-//   8 H  T  open at level 4 since 08/28, due 09/01... not past: next level due 09/08 (no exit)
+//   8 H  T  open at level 4 since 09/02, due 09/05: today, not yet overdue (no exit)
 //   9 I  T  level 1 started 07/01, advanced 07/03 (before the period)
 //  10 J  M  level 1 started 08/05, due 08/08, advanced 08/08 by reza; exited 08/10 (done),
 //           5 days; conceived 08/12 (M has no insemination: not counted)
@@ -155,7 +173,7 @@ struct Farm
                     QStringLiteral("1405/08/01"), QString(), QStringLiteral("1405/08/15")) &&
                step(21, 20, 7, QStringLiteral("Restore"), ali, T, 5, QStringLiteral("1405/08/01"), 5,
                     QStringLiteral("1405/08/01"), QStringLiteral("1405/08/15"), QString()) &&
-               enrolment(8, T, 4, QStringLiteral("1405/08/20"), QStringLiteral("1405/08/28"), QStringLiteral("1405/09/08"),
+               enrolment(8, T, 4, QStringLiteral("1405/08/20"), QStringLiteral("1405/09/02"), QStringLiteral("1405/09/05"),
                          QString(), QString(), QVariant(), QString()) &&
                enrolment(9, T, 2, QStringLiteral("1405/07/01"), QStringLiteral("1405/07/03"), QStringLiteral("1405/07/06"),
                          QStringLiteral("1405/07/10"), kDone, 9, QString()) &&
@@ -205,6 +223,9 @@ class TestScorecard : public QObject
 private slots:
     void initTestCase()
     {
+        testsupport::initGuiTest();
+        // 1405/09/05.
+        appclock::setToday(QDate(2026, 11, 26));
         QVERIFY2(m_farm.folder.isValid(), qPrintable(m_farm.folder.error()));
         QVERIFY(m_farm.db.isOpen());
         QVERIFY(m_farm.build());
@@ -359,9 +380,110 @@ private slots:
         QVERIFY(m_farm.exec(QStringLiteral("ALTER TABLE P_WorkHistoryAway RENAME TO P_WorkHistory")));
     }
 
+    // The window on the program: the numbers of the hand-built farm, a number's link shows its
+    // enrolments in the work list, and the card is printed to PDF and saved as CSV.
+    void window()
+    {
+        testsupport::resetSession();
+        Program program;
+        QVERIFY(program.dm()->isOpen());
+        program.showMainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(program.mainForm()));
+        TMainForm* main = program.mainForm();
+        // The scorecard is the bar's last item.
+        SideBar* bar = main->dxWinXPBar1();
+        QCOMPARE(bar->caption(bar->count() - 1), QStringLiteral("كارنامه پروتكل ها"));
+
+        QString shownCondition, shownWord;
+        TScorecardForm form(program.dm()->OstreloPasturaCon(), *program.tools(),
+                            [&](const QString& condition, const QString& word) {
+                                shownCondition = condition;
+                                shownWord = word;
+                                main->dailyList()->showEnrolments(condition, word);
+                            },
+                            main);
+        QVERIFY(form.prepare());
+        // The last 90 days up to today by default (Shahrivar has 31 days).
+        QCOMPARE(form.findChild<QLineEdit*>(QStringLiteral("ScorecardFrom"))->text(), QStringLiteral("1405/06/06"));
+        QCOMPARE(form.findChild<QLineEdit*>(QStringLiteral("ScorecardTo"))->text(), QStringLiteral("1405/09/05"));
+        form.findChild<QLineEdit*>(QStringLiteral("ScorecardFrom"))->setText(QStringLiteral("1405/8/1"));
+        form.findChild<QLineEdit*>(QStringLiteral("ScorecardTo"))->setText(QStringLiteral("1405/08/30"));
+        QVERIFY(form.load());
+        QCOMPARE(form.findChild<QLineEdit*>(QStringLiteral("ScorecardFrom"))->text(), QStringLiteral("1405/08/01"));
+
+        // Protocol M's line, then T's: the numbers as the table of cases counts them.
+        QTableWidget* steps = form.stepsGrid();
+        int tRow = -1;
+        for (int r = 0; r < steps->rowCount(); ++r)
+            if (steps->item(r, 0)->text() == QLatin1String("T"))
+                tRow = r;
+        QVERIFY(tRow >= 0);
+        QStringList tLine;
+        for (int c = 3; c < steps->columnCount(); ++c)
+            tLine.append(steps->item(tRow, c)->text());
+        QCOMPARE(tLine, (QStringList{QStringLiteral("6"), QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("1"),
+                                     QStringLiteral("3"), QStringLiteral("3"), QStringLiteral("2"),
+                                     QStringLiteral("33.3%")}));
+        QCOMPARE(form.peopleGrid()->rowCount(), 3);
+        QVERIFY(form.findChild<QLabel*>(QStringLiteral("ScorecardRule"))->text().contains(conceptionRule(10)));
+        // The chart: T's share on time and its pregnancy share, M's share on time and none.
+        QCOMPARE(form.onTimeBars()->count(), 2);
+        QCOMPARE(form.onTimeBars()->at(1), 100.0 * 2 / 6);
+        QCOMPARE(form.pregnantBars()->at(1), 25.0);
+        QCOMPARE(form.pregnantBars()->at(0), 0.0);
+
+        // The card printed and saved.
+        Dialogs::queueFile(m_farm.folder.filePath(QStringLiteral("card.pdf")));
+        QVERIFY(form.savePdf());
+        QFile pdf(m_farm.folder.filePath(QStringLiteral("card.pdf")));
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QVERIFY(pdf.read(5) == "%PDF-");
+        Dialogs::queueFile(m_farm.folder.filePath(QStringLiteral("card.csv")));
+        QVERIFY(form.saveCsv());
+        QFile csv(m_farm.folder.filePath(QStringLiteral("card.csv")));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(csv.readAll());
+        QVERIFY(text.contains(QStringLiteral("T,همه,,6,2,1,1,3,3,2,33.3%\r\n")));
+        QVERIFY(text.contains(kSold + QStringLiteral(",1,25.0%")));
+
+        // A number shows its enrolments: T's steps done on the day, A and F.
+        form.show();
+        form.openCell(0, tRow, 4);
+        QVERIFY(!form.isVisible());
+        QCOMPARE(shownCondition, keysCondition({1, 6}));
+        WorkListModel* list = program.dm()->TP_VWork();
+        QCOMPARE(list->totalCount(), 2);
+        QList<qint64> shown{list->keyAt(0).toLongLong(), list->keyAt(1).toLongLong()};
+        QCOMPARE(sorted(shown), (QList<qint64>{1, 6}));
+        QCOMPARE(main->dailyList()->filterLine()->words(), QStringList{shownWord});
+        // A number without enrolments is no link.
+        form.openCell(0, tRow, 9);
+        QCOMPARE(list->totalCount(), 2);
+        QVERIFY(!testsupport::closeLeftoverModals());
+    }
+
+    void badPeriod()
+    {
+        testsupport::resetSession();
+        Program program;
+        QVERIFY(program.dm()->isOpen());
+        TScorecardForm form(program.dm()->OstreloPasturaCon(), *program.tools(), {}, nullptr);
+        QVERIFY(form.prepare());
+        // A period that ends before it begins is told, and nothing is read.
+        Dialogs::clearShown();
+        form.findChild<QLineEdit*>(QStringLiteral("ScorecardFrom"))->setText(QStringLiteral("1405/09/01"));
+        form.findChild<QLineEdit*>(QStringLiteral("ScorecardTo"))->setText(QStringLiteral("1405/08/01"));
+        QVERIFY(!form.load());
+        QCOMPARE(Dialogs::shownTexts().size(), 1);
+        // A date that is no date is told as every date field tells it.
+        form.findChild<QLineEdit*>(QStringLiteral("ScorecardTo"))->setText(QStringLiteral("1405/13/01"));
+        QVERIFY(!form.load());
+        QCOMPARE(Dialogs::shownTexts().size(), 2);
+    }
+
 private:
     Farm m_farm;
 };
 
-QTEST_GUILESS_MAIN(TestScorecard)
+QTEST_MAIN(TestScorecard)
 #include "tst_scorecard.moc"
