@@ -99,6 +99,7 @@ TScorecardForm::TScorecardForm(const QSqlDatabase& db, TTools& tools, ShowEnrolm
         grid->verticalHeader()->hide();
         grid->setAlternatingRowColors(true);
         grid->setMouseTracking(true);
+        grid->horizontalHeader()->setStretchLastSection(true);
         connect(grid, &QTableWidget::cellClicked, this, [this, i](int row, int column) { openCell(i, row, column); });
         connect(grid, &QTableWidget::cellEntered, grid, [grid](int row, int column) {
             const QTableWidgetItem* item = grid->item(row, column);
@@ -116,6 +117,12 @@ TScorecardForm::TScorecardForm(const QSqlDatabase& db, TTools& tools, ShowEnrolm
     m_chart->setLayoutDirection(Qt::LeftToRight);
     m_chart->setMinimumWidth(360);
 
+    // The steps beside the chart above; the people and the outcomes with the rule below.
+    auto* top = new QSplitter(Qt::Horizontal, this);
+    top->addWidget(m_grids.at(0));
+    top->addWidget(m_chart);
+    top->setStretchFactor(0, 3);
+    top->setStretchFactor(1, 1);
     auto* bottom = new QSplitter(Qt::Horizontal, this);
     bottom->addWidget(m_grids.at(1));
     auto* outcome = new QWidget(this);
@@ -124,12 +131,10 @@ TScorecardForm::TScorecardForm(const QSqlDatabase& db, TTools& tools, ShowEnrolm
     outcomeLayout->addWidget(m_grids.at(2), 1);
     outcomeLayout->addWidget(m_rule);
     bottom->addWidget(outcome);
-    bottom->addWidget(m_chart);
     bottom->setStretchFactor(0, 2);
-    bottom->setStretchFactor(1, 4);
-    bottom->setStretchFactor(2, 3);
+    bottom->setStretchFactor(1, 3);
     auto* split = new QSplitter(Qt::Vertical, this);
-    split->addWidget(m_grids.at(0));
+    split->addWidget(top);
     split->addWidget(bottom);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
@@ -318,10 +323,10 @@ void TScorecardForm::fillChart()
     series->attachAxis(axisX);
     auto* axisY = new QValueAxis;
     axisY->setLabelFormat(QStringLiteral("%d%"));
-    // Whole steps of 20, and room above the highest bar for its number.
-    axisY->setRange(0, 120);
+    // Whole steps of 20 percent.
+    axisY->setRange(0, 100);
     axisY->setTickType(QValueAxis::TicksFixed);
-    axisY->setTickCount(7);
+    axisY->setTickCount(6);
     axisY->setMinorTickCount(0);
     chart->addAxis(axisY, Qt::AlignLeft);
     series->attachAxis(axisY);
@@ -366,10 +371,13 @@ printsheet::Sheet TScorecardForm::sheet() const
     const QStringList captions = m_sections.value(0).captions;
     for (const QString& caption : captions)
         sheet.columns.append({caption, 0, printsheet::Cell::Text});
-    const auto padded = [&](QStringList values) {
-        while (values.size() < captions.size())
-            values.append(QString());
-        return values;
+    // A section's values in the shared columns.
+    const auto padded = [&](const QStringList& values, const QList<int>& columns = {}) {
+        QStringList row(captions.size());
+        for (int i = 0; i < values.size(); ++i)
+            if (const int at = columns.isEmpty() ? i : columns.value(i, -1); at >= 0 && at < row.size())
+                row[at] = values.at(i);
+        return row;
     };
     for (int s = 0; s < m_sections.size(); ++s) {
         const scorecard::Section& section = m_sections.at(s);
@@ -380,22 +388,18 @@ printsheet::Sheet TScorecardForm::sheet() const
         // The first table's titles are the sheet's own; the others name their columns in a row.
         if (s > 0) {
             printsheet::Row names;
-            names.values = padded(section.captions);
+            names.values = padded(section.captions, section.sharedColumns);
             sheet.rows.append(names);
         }
         for (const scorecard::CellRow& cells : section.rows) {
             printsheet::Row row;
             for (const scorecard::Cell& cell : cells)
                 row.values.append(cell.text);
-            row.values = padded(row.values);
+            row.values = padded(row.values, section.sharedColumns);
             sheet.rows.append(row);
         }
-        for (const QString& note : section.notes) {
-            printsheet::Row line;
-            line.group = note;
-            line.values = padded({});
-            sheet.rows.append(line);
-        }
+        // The notes say how the numbers are counted, under the card's heading.
+        sheet.heading += section.notes;
     }
     return sheet;
 }

@@ -72,6 +72,8 @@ QList<Section> sections(const Card& card)
     people.captions = {QStringLiteral("كاربر"),          QStringLiteral("انجام شده"), QStringLiteral("در روز مقرر"),
                        QStringLiteral("زودتر"),          QStringLiteral("ديرتر"),     QStringLiteral("ميانگين تاخير"),
                        QStringLiteral("بيشترين تاخير"), QStringLiteral("سهم به موقع")};
+    // The person's numbers under the same numbers of the levels.
+    people.sharedColumns = {0, 3, 4, 5, 6, 7, 8, 10};
     for (const PersonLine& line : card.people) {
         CellRow row{text(line.person)};
         row += timingCells(line.timing, line.person, false);
@@ -80,22 +82,22 @@ QList<Section> sections(const Card& card)
 
     Section outcome;
     outcome.title = QStringLiteral("نتيجه پروتكل ها");
-    outcome.captions = {QStringLiteral("پروتكل"),      QStringLiteral("پايان يافته"), QStringLiteral("ميانه روزها"),
-                        QStringLiteral("علت خروج"),    QStringLiteral("تعداد"),       QStringLiteral("سهم"),
+    outcome.captions = {QStringLiteral("پروتكل"),      QStringLiteral("پايان يافته"), QStringLiteral("علت خروج"),
+                        QStringLiteral("تعداد"),       QStringLiteral("سهم"),         QStringLiteral("ميانه روزها"),
                         QStringLiteral("برگشت خورده"), QStringLiteral("آبستن"),       QStringLiteral("سهم آبستني")};
     for (const OutcomeLine& line : card.outcomes) {
         const QString who = line.protocol + QStringLiteral(": ");
-        outcome.rows.append({text(line.protocol), number(line.ended, who + QStringLiteral("پايان يافته")),
-                             text(line.medianDays < 0 ? QString() : days(line.medianDays)), text(QString()),
-                             text(QString()), text(QString()), number(line.undone, who + QStringLiteral("برگشت خورده")),
+        outcome.rows.append({text(line.protocol), number(line.ended, who + QStringLiteral("پايان يافته")), text(QString()),
+                             text(QString()), text(QString()),
+                             text(line.medianDays < 0 ? QString() : days(line.medianDays)),
+                             number(line.undone, who + QStringLiteral("برگشت خورده")),
                              line.insemination ? number(line.pregnant, who + QStringLiteral("آبستن")) : text(QStringLiteral("-")),
                              text(line.insemination ? share(line.pregnantShare()) : QStringLiteral("-"))});
         for (const Reason& reason : line.reasons) {
             const QString name = reason.reason.isEmpty() ? QStringLiteral("(بدون علت)") : reason.reason;
-            outcome.rows.append({text(QString()), text(QString()), text(QString()), text(name),
-                                 number(reason.count, who + name),
+            outcome.rows.append({text(QString()), text(QString()), text(name), number(reason.count, who + name),
                                  text(share(line.ended.n ? 100.0 * reason.count.n / line.ended.n : -1)), text(QString()),
-                                 text(QString()), text(QString())});
+                                 text(QString()), text(QString()), text(QString())});
         }
     }
     outcome.notes = {QStringLiteral("پروتكل هايي كه به دوره رسيده اند: خروج در دوره. روزها: از ورود تا خروج."),

@@ -26,6 +26,9 @@ struct Section
     QStringList captions;
     QList<CellRow> rows;
     QStringList notes; // lines under the table
+    // Where each column stands among the first section's columns when the sections share one
+    // printed table; empty where the columns are the same.
+    QList<int> sharedColumns;
 };
 
 // Compliance by protocol and level, compliance by person, the outcome by protocol.
