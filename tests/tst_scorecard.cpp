@@ -18,6 +18,7 @@
 #include <QBarSet>
 #include <QFile>
 #include <QLabel>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPdfWriter>
 #include <QTableWidget>
@@ -393,6 +394,21 @@ private slots:
         // The scorecard is the bar's last item.
         SideBar* bar = main->dxWinXPBar1();
         QCOMPARE(bar->caption(bar->count() - 1), QStringLiteral("كارنامه پروتكل ها"));
+        // Ctrl+R opens it from the work list (closed here as soon as it shows).
+        bool opened = false;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget();
+                modal && modal->objectName() == QLatin1String("ScorecardForm")) {
+                opened = true;
+                modal->close();
+            }
+        });
+        watch.start();
+        QTest::keyClick(main, Qt::Key_R, Qt::ControlModifier);
+        watch.stop();
+        QVERIFY(opened);
 
         QString shownCondition, shownWord;
         TScorecardForm form(program.dm()->OstreloPasturaCon(), *program.tools(),
