@@ -349,7 +349,12 @@ QString designStatement()
 
 QString stepsStatement()
 {
-    return QStringLiteral("SELECT h.ProID, h.OldProName, h.OldPCurLevel, h.OldStartCurActDate, h.NewStartCurActDate, "
+    // The day done is the level's start as the step wrote it, or as the latest correction of
+    // that level's start put it.
+    return QStringLiteral("SELECT h.ProID, h.OldProName, h.OldPCurLevel, h.OldStartCurActDate, "
+                          "COALESCE((SELECT c.NewStartCurActDate FROM P_WorkHistory c WHERE c.HistID = "
+                          "(SELECT MAX(x.HistID) FROM P_WorkHistory x WHERE x.ProID = h.ProID AND x.Kind = 'Correct' "
+                          "AND x.HistID > h.HistID AND x.NewPCurLevel = h.NewPCurLevel)), h.NewStartCurActDate), "
                           "h.UserName, h.OldPNextAct FROM P_WorkHistory h "
                           "WHERE h.Kind IN ('Advance', 'Change') AND h.NewPCurLevel = h.OldPCurLevel + 1 "
                           "AND h.OldStartCurActDate >= ? AND h.OldStartCurActDate <= ? AND NOT ") +

@@ -14,7 +14,8 @@
 // change that raised the level by one. It falls due on the next-level date the enrolment carried
 // when the step was done (the start of its level, moved on by the recorded day of the next level
 // less the design's day of its own level, as the day count computes it), or carries now when the
-// step is not done. A step that an undo took back (and no later undo put back) is not done.
+// step is not done. A step that an undo took back (and no later undo put back) is not done; a
+// correction of the new level's start moves the day it was done.
 namespace scorecard {
 
 // What is asked: the period (complete solar dates, both days included), one protocol or all
@@ -123,7 +124,7 @@ bool isInsemination(const QString& action);
 // Design: ProName, PLevel, PDays, PAct.
 QString designStatement();
 // Steps done whose level started in the bound period (from, to): ProID, protocol, level left,
-// its start, the recorded day of the next level, the day done, who, the next action.
+// its start, the day done (as corrected since), who, the next action.
 QString stepsStatement();
 // Open enrolments whose next level fell due in the bound period and before the bound today:
 // ProID, protocol, level, due date, next action.

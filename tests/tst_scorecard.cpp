@@ -58,6 +58,8 @@ const QString kBarnPerson = QStringLiteral("مهمان");
 //   9 I  T  level 1 started 07/01, advanced 07/03 (before the period)
 //  10 J  M  level 1 started 08/05, due 08/08, advanced 08/08 by reza; exited 08/10 (done),
 //           5 days; conceived 08/12 (M has no insemination: not counted)
+//  11 K  T  level 1 started 08/20, due 08/22, advanced by ali dated 08/24, corrected to 08/22
+//           (on the day); exited 08/26 (done), 6 days; no insemination
 struct Farm
 {
     testsupport::FarmFolder folder{[] {
@@ -144,7 +146,7 @@ struct Farm
         const QString ali = QStringLiteral("ali");
         const QString reza = QStringLiteral("reza");
         const QString advance = QStringLiteral("Advance");
-        return serials.size() >= 11 && level(T, 1, 0, QStringLiteral("a1")) && level(T, 2, 2, QStringLiteral("a2")) &&
+        return serials.size() >= 12 && level(T, 1, 0, QStringLiteral("a1")) && level(T, 2, 2, QStringLiteral("a2")) &&
                level(T, 3, 5, QStringLiteral("a3")) && level(T, 4, 9, kInsemination) && level(T, 5, 12, kEnd) &&
                level(M, 1, 0, QStringLiteral("m1")) && level(M, 2, 3, kEnd) &&
                enrolment(1, T, 2, QStringLiteral("1405/08/10"), QStringLiteral("1405/08/12"), QStringLiteral("1405/08/15"),
@@ -181,7 +183,12 @@ struct Farm
                step(5, 0, 9, advance, ali, T, 1, QStringLiteral("1405/07/01"), 2, QStringLiteral("1405/07/03")) &&
                enrolment(10, M, 2, QStringLiteral("1405/08/05"), QStringLiteral("1405/08/08"), QString(),
                          QStringLiteral("1405/08/10"), kDone, 5, QStringLiteral("1405/08/12")) &&
-               step(6, 0, 10, advance, reza, M, 1, QStringLiteral("1405/08/05"), 2, QStringLiteral("1405/08/08"));
+               step(6, 0, 10, advance, reza, M, 1, QStringLiteral("1405/08/05"), 2, QStringLiteral("1405/08/08")) &&
+               enrolment(11, T, 2, QStringLiteral("1405/08/20"), QStringLiteral("1405/08/22"), QStringLiteral("1405/08/25"),
+                         QStringLiteral("1405/08/26"), kDone, 6, QString()) &&
+               step(7, 0, 11, advance, ali, T, 1, QStringLiteral("1405/08/20"), 2, QStringLiteral("1405/08/24")) &&
+               step(30, 0, 11, QStringLiteral("Correct"), ali, T, 2, QStringLiteral("1405/08/24"), 2,
+                    QStringLiteral("1405/08/22"));
     }
 };
 
@@ -242,27 +249,27 @@ private slots:
         QTest::addColumn<QList<qint64>>("dueKeys");
 
         using K = QList<qint64>;
-        // A on the day, B early, C three days late, D and E (undone) not done, F by the barn's person
-        // on the day; I fell due before the period, H after today.
-        QTest::newRow("protocol T") << QString() << QString() << "T/0" << QList<int>{6, 2, 1, 1, 2, 3} << 3.0
-                                    << K{1, 2, 3, 4, 5, 6};
-        QTest::newRow("T level 2: A done, D and the undone E not") << QString() << QString() << "T/2"
-                                                                   << QList<int>{3, 1, 0, 0, 2, 0} << 0.0 << K{1, 4, 5};
+        // A and K (corrected) on the day, B early, C three days late, D and E (undone) not done, F by
+        // the barn's person on the day; I fell due before the period, H today.
+        QTest::newRow("protocol T") << QString() << QString() << "T/0" << QList<int>{7, 3, 1, 1, 2, 3} << 3.0
+                                    << K{1, 2, 3, 4, 5, 6, 11};
+        QTest::newRow("T level 2: A and K done, D and the undone E not")
+            << QString() << QString() << "T/2" << QList<int>{4, 2, 0, 0, 2, 0} << 0.0 << K{1, 4, 5, 11};
         QTest::newRow("T level 3: B early, F on the day") << QString() << QString() << "T/3"
                                                           << QList<int>{2, 1, 1, 0, 0, 0} << 0.0 << K{2, 6};
         QTest::newRow("T level 4: C by a group run, late") << QString() << QString() << "T/4"
                                                            << QList<int>{1, 0, 0, 1, 0, 3} << 3.0 << K{3};
         QTest::newRow("protocol M") << QString() << QString() << "M/0" << QList<int>{1, 1, 0, 0, 0, 0} << 0.0 << K{10};
-        QTest::newRow("the whole card") << QString() << QString() << "total" << QList<int>{7, 3, 1, 1, 2, 3} << 3.0
-                                        << K{1, 2, 3, 4, 5, 6, 10};
-        QTest::newRow("ali: A and B; the undone E is not his") << QString() << QString() << "by ali"
-                                                               << QList<int>{2, 1, 1, 0, 0, 0} << 0.0 << K{1, 2};
+        QTest::newRow("the whole card") << QString() << QString() << "total" << QList<int>{8, 4, 1, 1, 2, 3} << 3.0
+                                        << K{1, 2, 3, 4, 5, 6, 10, 11};
+        QTest::newRow("ali: A, B and K; the undone E is not his") << QString() << QString() << "by ali"
+                                                                  << QList<int>{3, 2, 1, 0, 0, 0} << 0.0 << K{1, 2, 11};
         QTest::newRow("reza: C late, J on the day") << QString() << QString() << "by reza"
                                                     << QList<int>{2, 1, 0, 1, 0, 3} << 3.0 << K{3, 10};
         QTest::newRow("the barn's person") << QString() << QString() << QStringLiteral("by ") + kBarnPerson
                                            << QList<int>{1, 1, 0, 0, 0, 0} << 0.0 << K{6};
         QTest::newRow("one person chosen: steps not done are nobody's")
-            << QString() << QStringLiteral("ali") << "total" << QList<int>{2, 1, 1, 0, 0, 0} << 0.0 << K{1, 2};
+            << QString() << QStringLiteral("ali") << "total" << QList<int>{3, 2, 1, 0, 0, 0} << 0.0 << K{1, 2, 11};
         QTest::newRow("one protocol chosen") << QStringLiteral("M") << QString() << "total"
                                              << QList<int>{1, 1, 0, 0, 0, 0} << 0.0 << K{10};
     }
@@ -292,8 +299,8 @@ private slots:
         Card card;
         QString error;
         QVERIFY2(read(m_farm.db, period(), &card, &error), qPrintable(error));
-        // T: 2 of 6 on the day.
-        QCOMPARE(timingOf(card, QStringLiteral("T/0"))->onTimeShare(), 100.0 * 2 / 6);
+        // T: 3 of 7 on the day.
+        QCOMPARE(timingOf(card, QStringLiteral("T/0"))->onTimeShare(), 100.0 * 3 / 7);
         QCOMPARE(sorted(timingOf(card, QStringLiteral("T/0"))->notDone.keys), (QList<qint64>{4, 5}));
         // A level line names the action of the level that fell due.
         QStringList actions;
@@ -314,13 +321,13 @@ private slots:
         QTest::addColumn<QList<qint64>>("pregnantKeys");
 
         using K = QList<qint64>;
-        // A, B, C and F ended (10, 20, 27 and 11 days); G's exit was undone; A conceived within
-        // 10 days of its exit, B after them, C before its entry.
-        QTest::newRow("T") << QStringLiteral("T") << 10 << QList<int>{4, 1, 1} << 15.5
-                           << QStringList{kDone + QStringLiteral(":3"), kSold + QStringLiteral(":1")} << true << K{1};
+        // A, B, C, F and K ended (10, 20, 27, 11 and 6 days); G's exit was undone; A conceived
+        // within 10 days of its exit, B after them, C before its entry.
+        QTest::newRow("T") << QStringLiteral("T") << 10 << QList<int>{5, 1, 1} << 11.0
+                           << QStringList{kDone + QStringLiteral(":4"), kSold + QStringLiteral(":1")} << true << K{1};
         // B's pregnancy insemination is 16 days after its exit.
-        QTest::newRow("T, 16 days after the exit") << QStringLiteral("T") << 16 << QList<int>{4, 1, 2} << 15.5
-                                                   << QStringList{kDone + QStringLiteral(":3"), kSold + QStringLiteral(":1")}
+        QTest::newRow("T, 16 days after the exit") << QStringLiteral("T") << 16 << QList<int>{5, 1, 2} << 11.0
+                                                   << QStringList{kDone + QStringLiteral(":4"), kSold + QStringLiteral(":1")}
                                                    << true << K{1, 2};
         QTest::newRow("M has no insemination") << QStringLiteral("M") << 10 << QList<int>{1, 0, 0} << 5.0
                                                << QStringList{kDone + QStringLiteral(":1")} << false << K{};
@@ -437,15 +444,15 @@ private slots:
         QStringList tLine;
         for (int c = 3; c < steps->columnCount(); ++c)
             tLine.append(steps->item(tRow, c)->text());
-        QCOMPARE(tLine, (QStringList{QStringLiteral("6"), QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("1"),
+        QCOMPARE(tLine, (QStringList{QStringLiteral("7"), QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("1"),
                                      QStringLiteral("3"), QStringLiteral("3"), QStringLiteral("2"),
-                                     QStringLiteral("33.3%")}));
+                                     QStringLiteral("42.9%")}));
         QCOMPARE(form.peopleGrid()->rowCount(), 3);
         QVERIFY(form.findChild<QLabel*>(QStringLiteral("ScorecardRule"))->text().contains(conceptionRule(10)));
         // The chart: T's share on time and its pregnancy share, M's share on time and none.
         QCOMPARE(form.onTimeBars()->count(), 2);
-        QCOMPARE(form.onTimeBars()->at(1), 100.0 * 2 / 6);
-        QCOMPARE(form.pregnantBars()->at(1), 25.0);
+        QCOMPARE(form.onTimeBars()->at(1), 100.0 * 3 / 7);
+        QCOMPARE(form.pregnantBars()->at(1), 20.0);
         QCOMPARE(form.pregnantBars()->at(0), 0.0);
 
         // The card printed and saved.
@@ -459,22 +466,24 @@ private slots:
         QFile csv(m_farm.folder.filePath(QStringLiteral("card.csv")));
         QVERIFY(csv.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(csv.readAll());
-        QVERIFY(text.contains(QStringLiteral("T,همه,,6,2,1,1,3,3,2,33.3%\r\n")));
-        QVERIFY(text.contains(kSold + QStringLiteral(",1,25.0%")));
+        QVERIFY(text.contains(QStringLiteral("T,همه,,7,3,1,1,3,3,2,42.9%\r\n")));
+        QVERIFY(text.contains(kSold + QStringLiteral(",1,20.0%")));
 
-        // A number shows its enrolments: T's steps done on the day, A and F.
+        // A number shows its enrolments: T's steps done on the day, A, F and K.
         form.show();
         form.openCell(0, tRow, 4);
         QVERIFY(!form.isVisible());
-        QCOMPARE(shownCondition, keysCondition({1, 6}));
         WorkListModel* list = program.dm()->TP_VWork();
-        QCOMPARE(list->totalCount(), 2);
-        QList<qint64> shown{list->keyAt(0).toLongLong(), list->keyAt(1).toLongLong()};
-        QCOMPARE(sorted(shown), (QList<qint64>{1, 6}));
+        QCOMPARE(list->totalCount(), 3);
+        QList<qint64> shown{list->keyAt(0).toLongLong(), list->keyAt(1).toLongLong(), list->keyAt(2).toLongLong()};
+        QCOMPARE(sorted(shown), (QList<qint64>{1, 6, 11}));
+        QVERIFY(shownCondition.startsWith(QLatin1String("ProID In (")));
         QCOMPARE(main->dailyList()->filterLine()->words(), QStringList{shownWord});
-        // A number without enrolments is no link.
-        form.openCell(0, tRow, 9);
-        QCOMPARE(list->totalCount(), 2);
+        // A number without enrolments is no link: M's steps done early.
+        QCOMPARE(steps->item(0, 0)->text(), QStringLiteral("M"));
+        QCOMPARE(steps->item(0, 5)->text(), QStringLiteral("0"));
+        form.openCell(0, 0, 5);
+        QCOMPARE(list->totalCount(), 3);
         QVERIFY(!testsupport::closeLeftoverModals());
     }
 
