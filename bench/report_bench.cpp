@@ -25,10 +25,13 @@
 namespace {
 
 // The steps done whose level started near the period (?1, ?2) and fell due in it (?3, ?4), with
-// the days they were late.
+// the days they were late (from the day done as corrected since).
 const QString kSteps = QStringLiteral(
     "WITH s AS (SELECT h.ProID AS k, h.OldProName AS p, h.OldPCurLevel + 1 AS l, h.UserName AS who, "
-    "solar_add_days(h.OldStartCurActDate, n.PDays - c.PDays) AS due, h.NewStartCurActDate AS done "
+    "solar_add_days(h.OldStartCurActDate, n.PDays - c.PDays) AS due, "
+    "COALESCE((SELECT k.NewStartCurActDate FROM P_WorkHistory k WHERE k.HistID = (SELECT MAX(x.HistID) FROM "
+    "P_WorkHistory x WHERE x.ProID = h.ProID AND x.Kind = 'Correct' AND x.HistID > h.HistID AND "
+    "x.NewPCurLevel = h.NewPCurLevel)), h.NewStartCurActDate) AS done "
     "FROM P_WorkHistory h JOIN P_ProtocolDesign c ON c.ProName = h.OldProName AND c.PLevel = h.OldPCurLevel "
     "JOIN P_ProtocolDesign n ON n.ProName = h.OldProName AND n.PLevel = h.OldPCurLevel + 1 "
     "WHERE h.Kind IN ('Advance', 'Change') AND h.NewPCurLevel = h.OldPCurLevel + 1 "
