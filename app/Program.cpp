@@ -21,8 +21,10 @@
 #include "group/SugestionUnit.h"
 #include "protocols/ProDefineAEUnit.h"
 #include "protocols/ProDefineUnit.h"
+#include "report/ScorecardForm.h"
 #include "ui/SideBar.h"
 #include "ui/ToolsUnit.h"
+#include "worklist/DailyList.h"
 #include "worklist/MainUnit.h"
 
 #include <QAction>
@@ -103,6 +105,30 @@ void Program::wireItems()
         standOn(m_out->runUntilCancelled());
     });
     wireHistory();
+    wireScorecard();
+}
+
+void Program::wireScorecard()
+{
+    // After every other item, so that no item's Alt key moves.
+    const int item = m_main->dxWinXPBar1()->addItem(QStringLiteral("كارنامه پروتكل ها"));
+    QObject::connect(m_main->dxWinXPBar1(), &SideBar::itemClicked, m_main.get(), [this, item](int clicked) {
+        if (clicked == item)
+            showScorecard();
+    });
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), m_main.get());
+    QObject::connect(shortcut, &QShortcut::activated, m_main.get(), [this] { showScorecard(); });
+}
+
+void Program::showScorecard()
+{
+    if (!m_dm->isOpen())
+        return;
+    DailyList* list = m_main->dailyList();
+    TScorecardForm form(m_dm->OstreloPasturaCon(), *m_tools,
+                        [list](const QString& condition, const QString& word) { list->showEnrolments(condition, word); },
+                        m_main.get());
+    form.showCard();
 }
 
 void Program::wireHistory()

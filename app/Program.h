@@ -55,6 +55,8 @@ public:
     void showCowHistory();
     void correctChosen();
     void showRecentRuns();
+    // The protocols' scorecard (side bar, Ctrl+R); its numbers show their enrolments in the list.
+    void showScorecard();
 
 private:
     // The main window's side-bar items whose work lives in other units.
@@ -63,6 +65,8 @@ private:
     void standOn(qint64 proId);
     // The history's entries on the work list's context menu, its keys and its side-bar item.
     void wireHistory();
+    // The scorecard's side-bar item, the last of the bar, and its key.
+    void wireScorecard();
     // The enrolment of the chosen row (or of the body box's cow); false when there is none.
     bool chosenEnrolment(qint64* proId, QString* serial, QString* body);
     // The cow whose body is typed in the focused body box, for its history: Cow when it has had

@@ -40,6 +40,7 @@ public:
     // Returns the rows read; the first column of the last row in *first when asked.
     int run(const QString& sql, const QList<QVariant>& bound = {}, QVariant* first = nullptr);
     qint64 sink() const { return m_sink; }
+    sqlite3* handle() const { return m_db; }
     // Whether a statement has failed (the engine's reason went to stderr).
     bool failed() const { return m_failed; }
 

@@ -177,7 +177,11 @@ const char kDaysInTreatment[] =
 
 bool registerSolarFunctions(QSqlDatabase db, QString* error)
 {
-    sqlite3* handle = sqlwrite::sqliteHandle(db);
+    return registerSolarFunctions(sqlwrite::sqliteHandle(db), error);
+}
+
+bool registerSolarFunctions(sqlite3* handle, QString* error)
+{
     if (!handle) {
         setError(error, QStringLiteral("solar functions need an open SQLite connection"));
         return false;

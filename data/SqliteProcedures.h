@@ -3,6 +3,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+struct sqlite3;
+
 // SQLite has no stored procedures and no solar calendar. The tool registers the server's day
 // arithmetic (SolarArithmetic) as SQL functions on each SQLite connection it opens, and runs the
 // work of the server's E_P_ComputeDis itself, on the same connection, with the same result.
@@ -18,6 +20,8 @@ namespace sqliteproc {
 // Dates are read as the server's P_SolarDay reads them: a day beyond its month's length counts on
 // into the next month.
 bool registerSolarFunctions(QSqlDatabase db, QString* error = nullptr);
+// The same on a connection of the engine's own interface (the benchmarks' raw engine).
+bool registerSolarFunctions(sqlite3* handle, QString* error = nullptr);
 
 // The twin of E_P_ComputeDis with today's solar date: for every enrolment of P_Work,
 //   NextLvlDate = StartCurActDate moved on by the PDays of the level after PCurLevel less the

@@ -7,23 +7,19 @@
 #include "data/Enrolments.h"
 #include "data/WorkHistory.h"
 #include "ui/BoxStack.h"
-#include "ui/Dialogs.h"
-#include "ui/SavedFiles.h"
 #include "ui/ToolsUnit.h"
+#include "worklist/TableFiles.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMap>
-#include <QPushButton>
 #include <QTableWidget>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <functional>
-#include <tuple>
 
 namespace {
 
@@ -73,22 +69,13 @@ TCowHistoryForm::TCowHistoryForm(Enrolments& unit, TTools& tools, QWidget* paren
     m_grid->verticalHeader()->hide();
     m_grid->setAlternatingRowColors(true);
 
-    auto* buttons = new QHBoxLayout;
-    const QList<std::tuple<QString, QString, std::function<void()>>> actions = {
+    QHBoxLayout* buttons = tablefiles::buttonRow(this, {
         {QStringLiteral("CorrectButton"), QStringLiteral("اصلاح ثبت"), [this] { correctChosen(); }},
         {QStringLiteral("PrintButton"), QStringLiteral("چاپ"), [this] { printPreview(); }},
         {QStringLiteral("PdfButton"), QStringLiteral("ذخيره PDF"), [this] { savePdf(); }},
         {QStringLiteral("CsvButton"), QStringLiteral("ذخيره CSV"), [this] { saveCsv(); }},
         {QStringLiteral("CloseButton"), QStringLiteral("بستن"), [this] { accept(); }},
-    };
-    for (const auto& [name, caption, run] : actions) {
-        auto* button = new QPushButton(caption, this);
-        button->setObjectName(name);
-        button->setAutoDefault(false);
-        connect(button, &QPushButton::clicked, this, run);
-        buttons->addWidget(button);
-    }
-    buttons->addStretch();
+    });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_title);
     layout->addWidget(m_grid, 1);
@@ -163,42 +150,14 @@ void TCowHistoryForm::printPreview()
     printsheet::preview(this, printout);
 }
 
-QString TCowHistoryForm::askFileName(const QString& suffix, const QString& filter)
-{
-    const QString proposed = QDir(QDir::currentPath()).filePath(QStringLiteral("CowHistory-") + m_body + suffix);
-    QString path = Dialogs::saveFileName(this, windowTitle(), proposed, filter);
-    if (!path.isEmpty() && !path.endsWith(suffix, Qt::CaseInsensitive))
-        path += suffix;
-    return path;
-}
-
 bool TCowHistoryForm::savePdf()
 {
-    const QString path = askFileName(QStringLiteral(".pdf"), QStringLiteral("PDF (*.pdf)"));
-    if (path.isEmpty())
-        return false;
-    printsheet::Printout printout(listexport::sheet(table()));
-    QString error;
-    if (printsheet::writePdf(printout, path, {}, &error)) {
-        savedfiles::saved(path);
-        return true;
-    }
-    m_tools.ShowWriteError(QDir::toNativeSeparators(path), error);
-    return false;
+    return tablefiles::savePdf(this, m_tools, QStringLiteral("CowHistory-") + m_body, listexport::sheet(table()));
 }
 
 bool TCowHistoryForm::saveCsv()
 {
-    const QString path = askFileName(QStringLiteral(".csv"), QStringLiteral("CSV (*.csv)"));
-    if (path.isEmpty())
-        return false;
-    QString error;
-    if (listexport::writeCsv(table(), path, &error)) {
-        savedfiles::saved(path);
-        return true;
-    }
-    m_tools.ShowWriteError(QDir::toNativeSeparators(path), error);
-    return false;
+    return tablefiles::saveCsv(this, m_tools, QStringLiteral("CowHistory-") + m_body, table());
 }
 
 void TCowHistoryForm::correctChosen()

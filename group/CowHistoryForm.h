@@ -45,8 +45,6 @@ public:
     void correctChosen();
 
 private:
-    QString askFileName(const QString& suffix, const QString& filter);
-
     Enrolments& m_unit;
     TTools& m_tools;
     QLabel* m_title = nullptr;

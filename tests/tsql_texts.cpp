@@ -15,6 +15,7 @@
 #include "data/DataUnit.h"
 #include "data/Engine.h"
 #include "data/Enrolments.h"
+#include "report/Scorecard.h"
 #include "data/FarmSchema.h"
 #include "data/SqliteProcedures.h"
 #include "data/WorkHistory.h"
@@ -344,6 +345,18 @@ void collectHistory(Collection& texts, const Engine* engine)
     texts.add(QStringLiteral("Undo return, keys kept out"), engine->keyedInsertStatement(false));
 }
 
+void collectScorecard(Collection& texts)
+{
+    texts.add(QStringLiteral("Scorecard design"), scorecard::designStatement());
+    texts.add(QStringLiteral("Scorecard steps done"), scorecard::stepsStatement());
+    texts.add(QStringLiteral("Scorecard steps not done"), scorecard::openStatement());
+    texts.add(QStringLiteral("Scorecard enrolments ended"), scorecard::endedStatement());
+    texts.add(QStringLiteral("Scorecard exits undone"), scorecard::undoneExitsStatement());
+    texts.add(QStringLiteral("Scorecard people"), scorecard::peopleStatement());
+    texts.add(QStringLiteral("Scorecard enrolments of a number in the work list"),
+              QStringLiteral("SELECT ProID FROM P_vWork WHERE ") + scorecard::keysCondition({12, 7, 12, 400000}));
+}
+
 void collectDataModule(Collection& texts, const Engine& engine)
 {
     texts.add(QStringLiteral("TDm general query's first text"), TDm::defaultAskCh(engine));
@@ -391,6 +404,7 @@ int main(int argc, char** argv)
     collectDataModule(texts, *engine);
     collectBarn(texts, *engine);
     collectHistory(texts, engine.get());
+    collectScorecard(texts);
 
     if (!texts.write(QString::fromLocal8Bit(argv[1]), &error)) {
         err << "tsql_texts: " << argv[1] << ": " << error << '\n';

@@ -312,6 +312,19 @@ void DailyList::showFilterLine()
         m_filterLine->setWords(filterWords());
 }
 
+void DailyList::showEnrolments(const QString& condition, const QString& word)
+{
+    if (!m_list || condition.isEmpty())
+        return;
+    m_baseFilter.clear();
+    m_baseWords.clear();
+    m_ownFilter = condition;
+    m_ownWord = word;
+    if (!m_window.showCondition(condition))
+        m_ownFilter.clear();
+    showFilterLine();
+}
+
 void DailyList::showMarked(Mark mark)
 {
     showAmongShown(duemarks::condition(mark, days(), TTools::instance()->textLiterals()), duemarks::caption(mark));

@@ -74,6 +74,9 @@ public:
     // Shows just the rows of a mark among those the strips or a saved filter show; a mark or a
     // chart's bar chosen before is replaced, not added to.
     void showMarked(duemarks::Mark mark);
+    // Shows just the rows of the condition in the whole list (every strip on "all", no saved
+    // filter), named on the filter line by the word: the enrolments a report's number counts.
+    void showEnrolments(const QString& condition, const QString& word);
     // The filter in force in words, as the line above the grid says it; none for the whole list.
     QStringList filterWords() const;
     // Says the filter in force on the line above the grid again (after the window's strips changed).
