@@ -1,7 +1,7 @@
 #include "cowops/NextLevelUnit.h"
 
 #include "cowops/CowDialog.h"
-#include "cowops/FieldKeys.h"
+#include "ui/FieldKeys.h"
 #include "ui/Dialogs.h"
 #include "ui/ToolsUnit.h"
 

@@ -1,7 +1,7 @@
 #include "cowops/OpenEnrolmentForm.h"
 
 #include "cowops/CowDialog.h"
-#include "cowops/FieldKeys.h"
+#include "ui/FieldKeys.h"
 #include "ui/BoxStack.h"
 #include "ui/ToolsUnit.h"
 #include "ui/WindowLook.h"

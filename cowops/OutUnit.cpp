@@ -1,7 +1,7 @@
 #include "cowops/OutUnit.h"
 
 #include "cowops/CowDialog.h"
-#include "cowops/FieldKeys.h"
+#include "ui/FieldKeys.h"
 #include "ui/ToolsUnit.h"
 
 #include <QComboBox>

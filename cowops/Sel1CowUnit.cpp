@@ -1,7 +1,7 @@
 #include "cowops/Sel1CowUnit.h"
 
 #include "cowops/CowDialog.h"
-#include "cowops/FieldKeys.h"
+#include "ui/FieldKeys.h"
 #include "data/Enrolments.h"
 #include "ui/BoxStack.h"
 #include "ui/ToolsUnit.h"

@@ -176,10 +176,10 @@ bool readSteps(const QSqlDatabase& db, const Query& q, const Design& design, Day
         return false;
     while (query.next()) {
         const QString protocol = query.value(1).toString();
-        if (!q.protocol.isEmpty() && protocol != q.protocol)
+        if (!q.takesProtocol(protocol))
             continue;
         const QString person = query.value(5).toString();
-        if (!q.person.isEmpty() && person != q.person)
+        if (!q.takesPerson(person))
             continue;
         const int level = query.value(2).toInt();
         const std::optional<int> g = gap(design, protocol, level);
@@ -202,7 +202,7 @@ bool readSteps(const QSqlDatabase& db, const Query& q, const Design& design, Day
         return false;
     while (query.next()) {
         const QString protocol = query.value(1).toString();
-        if (!q.protocol.isEmpty() && protocol != q.protocol)
+        if (!q.takesProtocol(protocol))
             continue;
         const int level = query.value(2).toInt() + 1;
         lines.add(protocol, level, actionOf(design, protocol, level, query.value(4).toString()), QString(),
@@ -222,7 +222,7 @@ bool readOutcomes(const QSqlDatabase& db, const Query& q, const Design& design, 
         return false;
     while (query.next()) {
         const QString protocol = query.value(1).toString();
-        if (!q.protocol.isEmpty() && protocol != q.protocol)
+        if (!q.takesProtocol(protocol))
             continue;
         const qint64 key = query.value(0).toLongLong();
         OutcomeLine& line = outcomes[protocol];
@@ -250,7 +250,7 @@ bool readOutcomes(const QSqlDatabase& db, const Query& q, const Design& design, 
         return false;
     while (query.next()) {
         const QString protocol = query.value(1).toString();
-        if (!q.protocol.isEmpty() && protocol != q.protocol)
+        if (!q.takesProtocol(protocol))
             continue;
         OutcomeLine& line = outcomes[protocol];
         line.protocol = protocol;

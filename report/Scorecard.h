@@ -29,6 +29,10 @@ struct Query
     QString person;
     QString today;
     int conceptionDays = 10;
+
+    // Whether a row of that protocol, or by that person, is asked for (empty asks for all).
+    bool takesProtocol(const QString& name) const { return protocol.isEmpty() || name == protocol; }
+    bool takesPerson(const QString& name) const { return person.isEmpty() || name == person; }
 };
 
 inline constexpr int kConceptionDays = 10;

@@ -1,7 +1,7 @@
 #include "report/ScorecardForm.h"
 
 #include "calendar/SolarDate.h"
-#include "cowops/FieldKeys.h"
+#include "ui/FieldKeys.h"
 #include "services/InfoSettings.h"
 #include "ui/BoxStack.h"
 #include "ui/ToolsUnit.h"

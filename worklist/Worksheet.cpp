@@ -1,5 +1,6 @@
 #include "worklist/Worksheet.h"
 
+#include "ui/FieldKeys.h"
 #include "ui/ToolsUnit.h"
 #include "worklist/DueMarks.h"
 
@@ -113,7 +114,6 @@ WorksheetDialog::WorksheetDialog(const QString& today, QWidget* parent) : QDialo
     layout->addWidget(new QLabel(QStringLiteral("روز"), this), 0, 0);
     m_date = new QLineEdit(today, this);
     m_date->setObjectName(QStringLiteral("WorksheetDate"));
-    m_date->installEventFilter(this);
     layout->addWidget(m_date, 0, 1);
     auto* pick = new QPushButton(QStringLiteral("..."), this);
     pick->setObjectName(QStringLiteral("WorksheetPick"));
@@ -132,7 +132,11 @@ WorksheetDialog::WorksheetDialog(const QString& today, QWidget* parent) : QDialo
     }
     print->setDefault(true);
     layout->addLayout(buttons, 1, 0, 1, 3);
-    connect(pick, &QPushButton::clicked, this, [this] { TTools::instance()->PickDateFromDate(m_date); });
+    // The picker opens as in every date field: the button, a double click, F4 or Alt+Down.
+    const auto picker = [this] { TTools::instance()->PickDateFromDate(m_date); };
+    connect(pick, &QPushButton::clicked, this, picker);
+    m_keys = new FieldKeys(this, [this] { reject(); });
+    m_keys->onDoubleClick(m_date, picker);
     connect(print, &QPushButton::clicked, this, [this] { choose(Print); });
     connect(pdf, &QPushButton::clicked, this, [this] { choose(Pdf); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -153,15 +157,4 @@ void WorksheetDialog::choose(Choice choice)
     m_date->setText(day());
     m_choice = choice;
     accept();
-}
-
-bool WorksheetDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    // The picker opens as in every date field: a double click, F4 or Alt+Down.
-    if (watched == m_date && (event->type() == QEvent::MouseButtonDblClick ||
-                              (event->type() == QEvent::KeyPress && TTools::IsPickKey(static_cast<QKeyEvent*>(event))))) {
-        TTools::instance()->PickDateFromDate(m_date);
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
 }

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QString>
 
+class FieldKeys;
 class QLineEdit;
 class QSqlDatabase;
 
@@ -48,12 +49,10 @@ public:
     // The day, complete; checked before the dialog closes with a choice.
     QString day() const;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void choose(Choice choice);
 
     QLineEdit* m_date = nullptr;
+    FieldKeys* m_keys = nullptr;
     Choice m_choice = None;
 };

@@ -7,7 +7,7 @@
 
 class QWidget;
 
-// The key rules of a single-cow dialog's fields: Enter runs the field's own action (a look-up,
+// The key rules of a dialog's typed fields: Enter runs the field's own action (a look-up,
 // or moving on to the next control), Esc acts as the cancel button, and a double click runs the
 // field's picker, as F4 and Alt+Down do. Only the fields named here are watched; a box's edit
 // line is watched with it.

@@ -1,4 +1,4 @@
-#include "cowops/FieldKeys.h"
+#include "ui/FieldKeys.h"
 
 #include "ui/ToolsUnit.h"
 
