@@ -260,16 +260,18 @@ const QString kLevelExistsStatement =
     QStringLiteral("SELECT COUNT(*) FROM P_ProtocolDesign WHERE ProName = ? AND PLevel = ?");
 } // namespace
 
-bool Enrolments::levelExists(const QString& proName, int level, bool* exists, QString* error) const
+Enrolments::Result Enrolments::hasNextLevel(const QString& proName, int level, const QString& typed) const
 {
+    // A cow on the last level would have nothing due and stand in no count.
     QSqlQuery query = prepared(kLevelExistsStatement);
     query.bindValue(0, proName);
-    query.bindValue(1, level);
-    if (!onFirstRow(query, QString(), error))
-        return false;
-    *exists = query.value(0).toInt() > 0;
+    query.bindValue(1, level + 1);
+    QString error;
+    if (!onFirstRow(query, QString(), &error))
+        return failed(error);
+    const bool followed = query.value(0).toInt() > 0;
     query.finish();
-    return true;
+    return followed ? Result{} : Result{Status::Refused, lastLevelRefused(typed), 0};
 }
 
 Enrolments::Result Enrolments::checkCow(const QString& body, CowFacts* cow) const
@@ -306,11 +308,8 @@ Enrolments::Result Enrolments::levelAction(const QString& typedProName, const QS
         return failed(error);
     if (values.first().isEmpty())
         return {Status::Refused, levelMissing(level), 0};
-    bool followed = false;
-    if (!levelExists(proName, number + 1, &followed, &error))
-        return failed(error);
-    if (!followed)
-        return {Status::Refused, lastLevelRefused(level), 0};
+    if (const Result followed = hasNextLevel(proName, number, level); !followed.ok())
+        return followed;
     *action = values.first();
     return {};
 }
@@ -604,12 +603,8 @@ Enrolments::Result Enrolments::enter(const QString& typedProName, const QString&
         return failed(step.error);
     if (!step.found)
         return {Status::Refused, levelMissing(level), 0};
-    // A cow on the last level would have nothing due and stand in no count.
-    bool followed = false;
-    if (!levelExists(proName, step.level + 1, &followed, &error))
-        return failed(error);
-    if (!followed)
-        return {Status::Refused, lastLevelRefused(level), 0};
+    if (const Result followed = hasNextLevel(proName, step.level, level); !followed.ok())
+        return followed;
 
     QSqlQuery query(m_db);
     // The entered level's own days: the day-count procedure counts from the start of this level.
@@ -863,14 +858,14 @@ const QString kFollowStatement = QStringLiteral(
     "WHERE w.ProName = ? AND (w.POutDate IS NULL OR LTrim(RTrim(w.POutDate)) = '')");
 const QString kOpenOnLevelStatement = QStringLiteral(
     "SELECT COUNT(*) FROM P_Work WHERE ProName = ? AND PCurLevel = ? AND ") + kOpenCondition;
+const QString kOpenAfterLevelStatement = QStringLiteral(
+    "SELECT COUNT(*) FROM P_Work WHERE ProName = ? AND PCurLevel > ? AND ") + kOpenCondition;
 } // namespace
 
 int Enrolments::openAfterLevel(const QString& proName, int level, QString* error) const
 {
     int count = -1;
-    QString statement = kOpenOnLevelStatement;
-    statement.replace(QStringLiteral("PCurLevel = ?"), QStringLiteral("PCurLevel > ?"));
-    if (!eachRow(m_db, statement, {proName, level}, [&](const QSqlQuery& query) { count = query.value(0).toInt(); },
+    if (!eachRow(m_db, kOpenAfterLevelStatement, {proName, level}, [&](const QSqlQuery& query) { count = query.value(0).toInt(); },
                  error))
         return -1;
     return count;

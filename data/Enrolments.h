@@ -333,8 +333,9 @@ private:
     // Who changed the enrolment after the history row: "changed since by ..." for the undo.
     QString changedSince(qint64 proId, qint64 histId) const;
     bool isColumn(const QString& name) const;
-    // Whether the protocol has the level; false with the engine's reason.
-    bool levelExists(const QString& proName, int level, bool* exists, QString* error) const;
+    // Done when the protocol has a level after the given one; refused with the last-level message
+    // (naming the level as typed) when it has none; failed with the engine's reason.
+    Result hasNextLevel(const QString& proName, int level, const QString& typed) const;
     // Writes each enrolment's fields over it as read, recorded as a design change, with the
     // statements prepared once; the keys written go to *changed.
     Result writeDesignFollowed(const QList<QPair<qint64, Fields>>& writes, QList<qint64>* changed);
